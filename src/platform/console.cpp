@@ -1,0 +1,184 @@
+#include "platform/console.h"
+
+#include "platform/devices.h"
+
+namespace kal {
+
+Console::Console(int start_mode) : mode_(start_mode) {
+  for (auto& c : cells_) c = Cell{' ', 7};
+}
+
+void Console::touched() {
+  ++gen_;
+  if (display_) display_->changed(*this);
+}
+
+void Console::poke(int index, Cell c) {
+  if (index < 0 || index >= kCols * kRows) return;
+  cells_[index] = c;
+  touched();
+}
+
+void Console::load(const Screen& s) {
+  cells_ = s;
+  touched();
+}
+
+void Console::text_mode3() {
+  mode_ = 3;
+  wx1_ = 1;
+  wy1_ = 1;
+  wx2_ = kCols;
+  wy2_ = kRows;
+  attr_ = normal_;
+  clear_window();
+}
+
+void Console::window(int x1, int y1, int x2, int y2) {
+  if (x1 < 1 || x1 > x2 || x2 > kCols || y1 < 1 || y1 > y2 || y2 > kRows) return;
+  wx1_ = x1;
+  wy1_ = y1;
+  wx2_ = x2;
+  wy2_ = y2;
+  cx_ = x1;
+  cy_ = y1;
+  touched();
+}
+
+void Console::set_wind(std::uint16_t min, std::uint16_t max) {
+  wx1_ = (min & 0xFF) + 1;
+  wy1_ = (min >> 8) + 1;
+  wx2_ = (max & 0xFF) + 1;
+  wy2_ = (max >> 8) + 1;
+}
+
+void Console::clear_rect(int x1, int y1, int x2, int y2) {
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x)
+      if (x >= 1 && x <= kCols && y >= 1 && y <= kRows)
+        cells_[(y - 1) * kCols + (x - 1)] = Cell{' ', attr_};
+}
+
+void Console::clear_window() {
+  clear_rect(wx1_, wy1_, wx2_, wy2_);
+  cx_ = wx1_;
+  cy_ = wy1_;
+  touched();
+}
+
+void Console::clear_eol() {
+  if (cy_ < wy1_ || cy_ > wy2_) return;
+  clear_rect(cx_, cy_, wx2_, cy_);
+  touched();
+}
+
+void Console::scroll_up(int top, int bottom) {
+  for (int y = top; y < bottom; ++y)
+    for (int x = wx1_; x <= wx2_; ++x)
+      cells_[(y - 1) * kCols + (x - 1)] = cells_[y * kCols + (x - 1)];
+  clear_rect(wx1_, bottom, wx2_, bottom);
+}
+
+void Console::insert_row() {
+  if (cy_ < wy1_ || cy_ > wy2_) return;
+  for (int y = wy2_; y > cy_; --y)
+    for (int x = wx1_; x <= wx2_; ++x)
+      cells_[(y - 1) * kCols + (x - 1)] = cells_[(y - 2) * kCols + (x - 1)];
+  clear_rect(wx1_, cy_, wx2_, cy_);
+  touched();
+}
+
+void Console::delete_row() {
+  if (cy_ < wy1_ || cy_ > wy2_) return;
+  scroll_up(cy_, wy2_);
+  touched();
+}
+
+void Console::gotoxy(int x, int y) {
+  if (x < 1 || y < 1 || x > wx2_ - wx1_ + 1 || y > wy2_ - wy1_ + 1) return;
+  cx_ = wx1_ + x - 1;
+  cy_ = wy1_ + y - 1;
+  touched();
+}
+
+void Console::bios_set_cursor(int row0, int col0) {
+  cx_ = col0 + 1;
+  cy_ = row0 + 1;
+  touched();
+}
+
+void Console::set_cursor_type(std::uint8_t start, std::uint8_t end) {
+  cur_start_ = start;
+  cur_end_ = end;
+  touched();
+}
+
+void Console::text_color(int c) {
+  attr_ = static_cast<std::uint8_t>((attr_ & 0x70) | (c & 15) | (c > 15 ? 0x80 : 0));
+}
+
+void Console::text_background(int c) {
+  attr_ = static_cast<std::uint8_t>((attr_ & 0x8F) | ((c & 7) << 4));
+}
+
+void Console::put_char(std::uint8_t c) {
+  // A hidden cursor (moved below the screen) comes back to the window first.
+  if (cy_ < wy1_ || cy_ > wy2_ || cx_ < wx1_ || cx_ > wx2_) {
+    if (cx_ < wx1_ || cx_ > wx2_) cx_ = wx1_;
+    if (cy_ < wy1_) cy_ = wy1_;
+    if (cy_ > wy2_) cy_ = wy2_;
+  }
+  auto line_feed = [&] {
+    if (cy_ >= wy2_)
+      scroll_up(wy1_, wy2_);
+    else
+      ++cy_;
+  };
+  switch (c) {
+    case 13:
+      cx_ = wx1_;
+      return;
+    case 10:
+      line_feed();
+      return;
+    case 8:
+      if (cx_ > wx1_) --cx_;
+      return;
+    case 7:
+      if (speaker_) speaker_->bell();
+      return;
+    default:
+      break;
+  }
+  cells_[(cy_ - 1) * kCols + (cx_ - 1)] = Cell{c, attr_};
+  if (++cx_ > wx2_) {
+    cx_ = wx1_;
+    line_feed();
+  }
+}
+
+void Console::write(const Str& s) {
+  if (blocked()) return;
+  for (std::size_t i = 0; i < s.size(); ++i) put_char(s[i]);
+  touched();
+}
+
+void Console::write(char c) {
+  if (blocked()) return;
+  put_char(static_cast<std::uint8_t>(c));
+  touched();
+}
+
+void Console::writeln(const Str& s) {
+  if (blocked()) return;
+  for (std::size_t i = 0; i < s.size(); ++i) put_char(s[i]);
+  put_char(13);
+  put_char(10);
+  touched();
+}
+
+void Console::flush() {
+  if (display_) display_->flush(*this);
+}
+
+}  // namespace kal

@@ -1,0 +1,137 @@
+#pragma once
+// The DOS services on the host. The host file system is drive C: ("C:\" is
+// "/"); names are DOS names (backslashes, any letter case, 8.3 aliases for
+// long host names). Files follow the DOS file-variable model: bind a name,
+// open, read or write, close; failures go into the one shared I/O result.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dos_string.h"
+
+namespace kal {
+
+// Directory entry attributes.
+enum : std::uint8_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrVolume = 0x08,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+  kAttrAny = 0x3F,
+};
+
+// DOS error codes and run-time file errors the program meets.
+enum : int {
+  kErrFileNotFound = 2,
+  kErrPathNotFound = 3,
+  kErrAccessDenied = 5,
+  kErrInvalidDrive = 15,
+  kErrNoMoreFiles = 18,
+  kErrDiskRead = 100,
+  kErrDiskWrite = 101,
+  kErrNotAssigned = 102,
+  kErrNotOpen = 103,
+  kErrNotInput = 104,
+  kErrNotOutput = 105,
+  kErrCritical = 150,  // + the critical error number
+};
+
+struct SearchRec {
+  std::uint8_t attr = 0;
+  std::uint32_t time = 0;  // packed: date in the high word, time in the low
+  std::int32_t size = 0;   // capped at 2,147,483,647
+  Str name;                // 8.3, upper case (an alias for long host names)
+  std::shared_ptr<void> state;  // the host search still running
+};
+
+// A file variable: untyped/record (record size) or text, bound to a name.
+class DosFile {
+ public:
+  DosFile();
+  ~DosFile();  // closes a file left open
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  const Str& name() const { return name_; }
+  bool is_open() const;
+
+ private:
+  friend class Dos;
+  struct Impl;
+  Str name_;
+  std::unique_ptr<Impl> impl_;
+};
+
+class Dos {
+ public:
+  // args: the host's argv as given (args[0] is the running program).
+  explicit Dos(std::vector<std::string> args);
+  ~Dos();
+
+  // --- I/O result (one shared cell) ---
+  int io_result();  // fetch and reset to 0
+  int pending_io() const { return io_; }
+  const int* io_cell() const { return &io_; }
+
+  // --- files ---
+  void assign(DosFile& f, const Str& name);
+  void reset(DosFile& f, int record_size);    // open existing, read+write
+  void rewrite(DosFile& f, int record_size);  // create or truncate
+  void reset_text(DosFile& f);                // text, read only
+  void rewrite_text(DosFile& f);              // text, create or truncate
+  void append_text(DosFile& f);               // text, append (Ctrl-Z cut)
+  // Records moved; a failure sets the I/O result.
+  int block_read(DosFile& f, void* buf, int count);
+  int block_write(DosFile& f, const void* buf, int count);
+  Str read_line(DosFile& f);  // up to CR or Ctrl-Z, 255 at most, then past CR LF
+  bool eof(DosFile& f);       // physical end or Ctrl-Z next
+  void write_text(DosFile& f, const Str& s);
+  void writeln_text(DosFile& f, const Str& s = {});
+  void close(DosFile& f);
+  void erase(DosFile& f);
+  void rename(DosFile& f, const Str& new_name);
+
+  // --- directories and disks ---
+  int find_first(const Str& pattern, std::uint8_t attr_mask, SearchRec& r);  // 0 found
+  int find_next(SearchRec& r);
+  int get_file_attr(const Str& name, std::uint8_t& attr);  // 0 ok
+  std::int64_t disk_free(int drive);  // drive 0 current, 3 C:; -1 invalid
+  int current_drive();                // 0 = A:, 2 = C:
+  void select_disk(int drive);        // 0 = A:
+  Str current_dir(int drive = 0);     // "C:\HOME\ANN"
+  int chdir(const Str& path);         // DOS error code; "" does nothing
+
+  // --- environment and command line ---
+  Str getenv(const Str& name);  // "PATH" in DOS form
+  int param_count() const;
+  Str param(int i) const;  // 0: the program's own path in DOS form
+
+  // --- programs ---
+  // Runs a program with a command tail; DOS error code of the start.
+  // The child's output is shown on the console through output_sink.
+  int exec(const Str& program, const Str& tail);
+  int child_exit_code() const { return child_code_; }
+  void swap_vectors() {}
+  std::function<void(const std::string&)> output_sink;
+
+  // Host path for a DOS name (for the platform layer and tests).
+  std::string host_path(const Str& dos_name) const;
+  Str dos_path(const std::string& host_path) const;
+
+  // Tests can pretend a disk has less room.
+  std::function<std::int64_t(int drive)> free_space_override;
+
+  void set_io(int code) {
+    if (code) io_ = code;
+  }
+
+ private:
+  int io_ = 0;
+  int child_code_ = 0;
+  std::vector<std::string> args_;
+};
+
+}  // namespace kal

@@ -1,0 +1,13 @@
+#pragma once
+// Where is a file the program needs (current directory, then along PATH),
+// and does a name denote an existing entry.
+#include "platform/dos_string.h"
+
+namespace kal {
+
+// Found: result is the full path in upper case. Not found: result = name.
+bool file_lookup(const Str& name, Str& result);
+// Any kind of entry, but never a name with "?" or "*".
+bool file_exists(const Str& name);
+
+}  // namespace kal
