@@ -23,7 +23,8 @@ Str pad_right(const Str& s, int width);
 // A number as the user or a checksum file writes it: leading blanks, an
 // optional sign, decimal digits or "$" and hex digits, nothing after them.
 // Nothing when the text is no such number or a decimal value passes
-// 2^31 - 1; hexadecimal may use all 32 bits.
-std::optional<std::int32_t> parse_number(const Str& s);
+// 2^31 - 1. Hexadecimal may use all 32 bits (the checksum file's values);
+// with hex_full_32 false it is held to 2^31 - 1 as well (typed numbers).
+std::optional<std::int32_t> parse_number(const Str& s, bool hex_full_32 = true);
 
 }  // namespace kal
