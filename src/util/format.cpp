@@ -30,7 +30,10 @@ Str ascii_upcase(const Str& s) {
 Str decimal(std::int64_t v) { return Str(std::to_string(v)); }
 
 Str format_long(std::int32_t v) {
-  if (v < 1000) return right_align(decimal(v), 3);
+  if (v < 1000) {
+    Str d = decimal(v);  // a longer number takes the room it needs
+    return d.size() >= 3 ? d : right_align(d, 3);
+  }
   // Groups of three digits, most significant first; the first loses its zeros.
   std::string digits = std::to_string(v);
   std::string out;
