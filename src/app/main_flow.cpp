@@ -1,0 +1,202 @@
+#include "app/main_flow.h"
+
+#include <cstdint>
+
+#include "app/compression.h"
+#include "app/dialogue.h"
+#include "app/pager_writer.h"
+#include "app/settings.h"
+#include "errors/runtime_report.h"
+#include "input/keys.h"
+#include "platform/pc.h"
+#include "screen/colours.h"
+#include "screen/text_placement.h"
+#include "screen/windows.h"
+#include "selftest/self_test.h"
+#include "util/file_lookup.h"
+#include "util/format.h"
+
+namespace kal {
+
+namespace {
+
+constexpr int kExitError = 1;
+constexpr int kExitAbort = 2;  // also the disk-space stop
+
+// The thousands format for the disk figures, which may pass 32 bits when
+// a source is larger than half of what a drive can report.
+Str format_bytes(std::int64_t v) {
+  if (v >= INT32_MIN && v <= INT32_MAX) return format_long(static_cast<std::int32_t>(v));
+  std::string digits = decimal(v).str(), out;
+  std::size_t lead = digits.size() % 3 ? digits.size() % 3 : 3;
+  out = digits.substr(0, lead);
+  for (std::size_t i = lead; i < digits.size(); i += 3) out += "." + digits.substr(i, 3);
+  return Str(out);
+}
+
+[[noreturn]] void disk_space_stop(int drive, std::int64_t free, std::int64_t needed) {
+  Console& con = pc().con;
+  close_window();
+  con.set_attr(15);
+  con.gotoxy(1, 8);
+  Str dir = pc().dos.current_dir(drive);
+  con.write('\a');
+  con.writeln("Auf Laufwerk " + dir + " sind nur " + format_bytes(free) + " Bytes frei!");
+  con.writeln("Brauche jedoch mindestens " + format_bytes(needed) + " Bytes freier Speicherplatz!");
+  halt(kExitAbort);
+}
+
+void final_report(const Str& source, const Str& target) {
+  Console& con = pc().con;
+  close_window();
+  banner();
+  con.gotoxy(1, 8);
+  con.set_attr(15);
+  SearchRec rec;
+  if (pc().dos.find_first(target, kAttrAny, rec) != 0) {
+    con.writeln("Datei " + source + " konnte nicht in " + target + " umgewandelt werden!");
+  } else {
+    con.writeln("Habe erfolgreich " + source + " zu " + target + " konvertiert.");
+    con.writeln(target + " ist nun " + format_long(rec.size) + " bytes lang!");
+  }
+}
+
+// Names and keys of the one run; the error exit lists the two files.
+Str source_name;
+Str target_name;
+
+}  // namespace
+
+void banner() {
+  Console& con = pc().con;
+  con.text_mode3();
+  set_background(1);
+  set_foreground(15);
+  blank_fill(1, 1, 80, 4);
+  double_frame(1, 1, 80, 4);
+  centred_line(2, "Kalvisto  -  Textdateien als selbstanzeigende Programme");
+  centred_line(3, "Version 1.0  -  mit Virenselbsttest und Komprimierung");
+}
+
+void user_abort() {
+  Console& con = pc().con;
+  pc().dos.io_result();  // a pending file error would silence the message
+  banner();
+  con.norm_video();
+  con.gotoxy(1, 8);
+  con.writeln("Dedavazar: Vom Benutzer abgebrochen.");
+  halt(kExitAbort);
+}
+
+void error_exit(const Str& kind) {
+  Console& con = pc().con;
+  pc().dos.io_result();
+  close_window();
+  banner();
+  con.gotoxy(1, 7);
+  con.set_attr(15);
+  con.writeln();
+  error_tone();
+  con.high_video();
+  con.writeln("Es trat ein Fehler bei der Bearbeitung der " + kind + "-Datei auf!");
+  con.writeln("Falscher Dateiname oder Datei konnte nicht geöffnet werden!");
+  if (file_exists(source_name)) con.writeln("Quelldatei   : " + source_name);
+  if (file_exists(target_name)) con.writeln("Zieldatei    : " + target_name);
+  halt(kExitError);
+}
+
+void overwrite_question(const Str& target) {
+  Console& con = pc().con;
+  if (file_exists(target)) {
+    con.write('\a');
+    con.write("Die Datei " + target + " existiert schon! Überschreiben ");
+    if (yes_no_prompt() == 'N') error_exit(target);
+    con.writeln();
+  }
+  con.writeln();
+}
+
+void run_program() {
+  Console& con = pc().con;
+  Dos& dos = pc().dos;
+  source_name = Str();
+  target_name = Str();
+
+  detect_mouse();
+  // The printer LPT1 needs no binding here: the listing opens it when it prints.
+  window_system_startup();
+  setup_mouse();
+  install_exit_handler();
+  set_user_abort(&user_abort);
+  window_stack_reset();
+  memory_test();
+  con.writeln("Teste auf Virenbefall!");
+  self_test("kalvisto");
+
+  Str doc;
+  if (!file_lookup("kalvisto.doc", doc)) error_exit("Dokumentation");
+
+  banner();
+  set_background(4);
+  set_foreground(14);
+  open_window("Dedavazar", 3, 6, 77, 22);
+  con.window(6, 8, 75, 20);
+  con.clear_window();
+  con.high_video();
+  con.writeln();
+
+  read_settings();
+
+  const int params = dos.param_count();
+  Str source;
+  source_step(params, source);
+  if (params >= 1) source = dos.param(1);
+  source_name = upcase(source);
+
+  target_name = "noch leer!";
+  Str found;
+  if (source_name.empty() || !file_lookup(source_name, found)) error_exit("Quell");
+  source_name = found;
+  SearchRec rec;
+  if (dos.find_first(source_name, kAttrAny, rec) != 0) error_exit("Quell");
+  const std::int64_t size = rec.size;
+
+  // Twice the source and a little: figured in 64 bits, so a huge source can
+  // never wrap round to a small need.
+  const int drive = source_name[0] - 64;
+  const std::int64_t needed = 2 * size + 4000;
+  const std::int64_t free = dos.disk_free(drive);
+  if (free < needed) disk_space_stop(drive, free, needed);
+
+  Str target;
+  if (params == 2) {
+    target = dos.param(2);
+  } else {
+    target_step(target);
+  }
+  std::size_t dot = target.find('.');
+  if (dot == Str::npos || dot == 0) target += Str(".com");
+  target_name = upcase(target);
+
+  const int margin = options_step();
+  PagerJob job;
+  job.margin_prefix = summary(source_name, target_name, margin);
+  job.source = source_name;
+  job.target = target_name;
+  job.text_attr = settings().text_attr;
+  job.status_attr = settings().status_attr;
+
+  switch (write_pager_file(job)) {
+    case PagerResult::done: break;
+    case PagerResult::source_failed: error_exit("Quell");
+    case PagerResult::target_failed: error_exit("Ziel");
+  }
+
+  offer_compression(target_name);
+  final_report(source_name, target_name);
+  con.writeln("Programm Kalvisto beendet!");
+  save_settings(source_name, target_name, margin);
+  halt(0);
+}
+
+}  // namespace kal

@@ -1,0 +1,206 @@
+#include "app/pager_writer.h"
+
+#include <cstring>
+#include <memory>
+
+#include "app/main_flow.h"
+#include "errors/error_box.h"
+#include "platform/pc.h"
+#include "util/file_lookup.h"
+#include "util/format.h"
+
+namespace kal {
+
+namespace {
+
+constexpr int kCloseError = 15;  // "Datei konnte nicht geschlossen werden!"
+constexpr std::uint8_t kTab = 9, kBackspace = 8, kEsc = 27;
+
+// Records are gathered here and written in large blocks; the size is fixed,
+// so memory use does not depend on the source.
+constexpr int kOutBuffer = 64 * 1024;
+
+void close_reporting(DosFile& f, bool& failed) {
+  Dos& dos = pc().dos;
+  dos.close(f);
+  if (dos.io_result() != 0) {
+    operator_error_box(kCloseError);
+    failed = true;
+  }
+}
+
+// Tab stops every 8 columns, for TAB and BS alike; blanks right after one
+// are dropped. w holds len characters, room for 255.
+void expand_tabs(std::uint8_t* w, int& len) {
+  int i = 1;  // 1-based position, as the rule counts columns
+  for (;;) {
+    std::uint8_t c = w[i - 1];
+    if (c == kTab || c == kBackspace) {
+      int stop = (i / 8 + (i % 8 ? 1 : 0)) * 8;
+      std::memmove(w + i - 1, w + i, static_cast<std::size_t>(len - i));
+      --len;
+      int t = i - 1;
+      while (t < len && w[t] == ' ') ++t;
+      int head = std::min(stop, static_cast<int>(Str::kMax));
+      int tail = std::min(len - t, static_cast<int>(Str::kMax) - head);
+      std::memmove(w + head, w + t, static_cast<std::size_t>(tail));
+      std::memset(w + i - 1, ' ', static_cast<std::size_t>(head - (i - 1)));
+      len = head + tail;
+    }
+    ++i;
+    if (!(i + 1 < len)) break;
+  }
+}
+
+}  // namespace
+
+Str creator_note() { return "Datei wurde mit einer Kalvisto-Konvertierung erstellt."; }
+
+void make_record(const Str& line, int margin, std::uint8_t* record) {
+  std::uint8_t w[Str::kMax];
+  int len = static_cast<int>(line.size());
+  std::memcpy(w, line.data(), static_cast<std::size_t>(len));
+  if (std::memchr(w, kTab, static_cast<std::size_t>(len)) || std::memchr(w, kBackspace, static_cast<std::size_t>(len))) {
+    // The 66 blanks decide how far the expansion looks; without a TAB or BS
+    // they would only be padding.
+    int pad = std::min(66, static_cast<int>(Str::kMax) - len);
+    std::memset(w + len, ' ', static_cast<std::size_t>(pad));
+    len += pad;
+    expand_tabs(w, len);
+  }
+  if (margin < 0) margin = 0;
+  if (margin > kRecordLength) margin = kRecordLength;
+  std::memset(record, ' ', kRecordLength);
+  int n = std::min(len, kRecordLength - margin);
+  for (int k = 0; k < n; ++k) {
+    std::uint8_t c = w[k];
+    record[margin + k] = (c >= 1 && c <= 31) ? ' ' : c;
+  }
+}
+
+PagerResult write_pager_file(const PagerJob& job) {
+  Dos& dos = pc().dos;
+  Console& con = pc().con;
+
+  // --- the stub ---
+  Str stub_name;
+  if (!file_lookup("kalvisto.ovl", stub_name)) error_exit("Overlay");
+  DosFile stub;
+  dos.assign(stub, stub_name);
+  if (dos.io_result() != 0) error_exit("Overlay");
+  dos.reset(stub, 1);
+  // Taken now so that the question below is shown even when the open failed.
+  int stub_open = dos.io_result();
+
+  DosFile target;
+  dos.assign(target, job.target);
+  overwrite_question(job.target);
+  dos.rewrite(target, 1);
+  if (dos.io_result() != 0 || stub_open != 0) {
+    dos.close(stub);
+    dos.close(target);
+    dos.io_result();
+    error_exit("Ziel");
+  }
+
+  con.high_video();
+  bool stub_read_failed = false, target_failed = false;
+  {
+    Heap::Buffer buf = pc().heap.take(kStubMax);
+    std::uint8_t* b = buf.data();
+    int n = dos.block_read(stub, b, kStubMax);
+    if (dos.io_result() != 0) stub_read_failed = true;
+    if (n < 0) n = 0;
+    if (n > kStubMax) n = kStubMax;
+    for (int k = 0; k < n; ++k) b[k] = static_cast<std::uint8_t>(b[k] ^ 0xFF);
+    if (n > 8) b[8] = job.text_attr;
+    if (n > 9) b[9] = job.status_attr;
+    Str note = creator_note();
+    for (std::size_t k = 0; k < note.size() && kCreatorNoteAt + static_cast<int>(k) < n; ++k)
+      b[kCreatorNoteAt + k] = note[k];
+    if (!stub_read_failed && n > 0) {
+      int written = dos.block_write(target, b, n);
+      if (dos.io_result() != 0 || written != n) target_failed = true;
+    }
+  }
+  bool ignored = false;
+  close_reporting(stub, ignored);
+  if (stub_read_failed || target_failed) {
+    // A pager file without its whole stub cannot run: never go on with it.
+    operator_error_box(kCloseError);
+    dos.close(target);
+    dos.io_result();
+    error_exit(stub_read_failed ? Str("Overlay") : Str("Ziel"));
+  }
+
+  // --- the text ---
+  DosFile source;
+  dos.assign(source, job.source);
+  if (dos.io_result() != 0) {
+    dos.close(target);
+    dos.io_result();
+    error_exit("Quell");
+  }
+  dos.reset_text(source);
+  if (dos.io_result() != 0) {
+    dos.close(target);
+    dos.io_result();
+    error_exit("Quell");
+  }
+
+  con.writeln("Schreibe nun " + job.source + " nach " + job.target);
+  con.writeln("Wandle TABs um und addiere den linken Rand ...");
+  con.writeln();
+
+  // The records follow the stub as raw bytes through the file that wrote
+  // the stub, so no byte of the stub is ever cut off.
+  auto out = std::make_unique<std::uint8_t[]>(kOutBuffer);
+  int fill = 0;
+  auto flush = [&]() {
+    if (fill == 0) return true;
+    int written = dos.block_write(target, out.get(), fill);
+    bool ok = dos.io_result() == 0 && written == fill;
+    fill = 0;
+    return ok;
+  };
+
+  const int margin = static_cast<int>(job.margin_prefix.size());
+  std::uint16_t counter = 0;
+  PagerResult result = PagerResult::done;
+  while (!dos.eof(source)) {
+    Str line = dos.read_line(source);
+    if (dos.pending_io() != 0) {
+      dos.io_result();
+      result = PagerResult::source_failed;
+      break;
+    }
+    ++counter;
+    con.write("Bearbeite Zeile : " + decimal(counter) + '\r');
+    if (fill + kRecordLength > kOutBuffer && !flush()) {
+      result = PagerResult::target_failed;
+      break;
+    }
+    make_record(line, margin, out.get() + fill);
+    fill += kRecordLength;
+  }
+  if (dos.pending_io() != 0) {  // the end test itself may have failed
+    dos.io_result();
+    if (result == PagerResult::done) result = PagerResult::source_failed;
+  }
+  if (result == PagerResult::done) {
+    if (fill + 1 > kOutBuffer && !flush()) result = PagerResult::target_failed;
+    if (result == PagerResult::done) {
+      out[static_cast<std::size_t>(fill++)] = kEsc;
+      if (!flush()) result = PagerResult::target_failed;
+    }
+  }
+  if (result != PagerResult::done) operator_error_box(kCloseError);
+
+  bool source_close_failed = false, target_close_failed = false;
+  close_reporting(source, source_close_failed);
+  close_reporting(target, target_close_failed);
+  if (target_close_failed && result == PagerResult::done) result = PagerResult::target_failed;
+  return result;
+}
+
+}  // namespace kal

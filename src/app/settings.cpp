@@ -1,0 +1,147 @@
+#include "app/settings.h"
+
+#include <algorithm>
+
+#include "errors/error_box.h"
+#include "platform/pc.h"
+#include "util/file_lookup.h"
+
+namespace kal {
+
+namespace {
+
+constexpr int kOpenError = 5;  // "Datei konnte nicht geöffnet werden!"
+
+Settings the_settings;
+Str the_name = "KALVISTO.CFG";
+
+void put_field(Settings::Record& r, std::size_t at, const Str& s) {
+  std::size_t n = std::min(s.size(), Settings::kNameField);
+  r[at] = static_cast<std::uint8_t>(n);
+  for (std::size_t i = 0; i < n; ++i) r[at + 1 + i] = s[i];
+}
+
+// A field of a record that may be short: only bytes that were read count.
+void get_field(const std::uint8_t* bytes, int n, int at, Str& field) {
+  if (n <= at) return;
+  std::size_t len = std::min<std::size_t>(bytes[at], Settings::kNameField);
+  std::size_t have = static_cast<std::size_t>(std::min(n - at - 1, static_cast<int>(len)));
+  // A length byte whose characters the file does not hold keeps only those read.
+  field = Str(std::string_view(reinterpret_cast<const char*>(bytes + at + 1), have));
+}
+
+// Devices, FIFOs and directories are no settings file.
+bool plain_file(const Str& name) {
+  std::uint8_t attr = 0;
+  if (pc().dos.get_file_attr(name, attr) != 0) return true;  // not there yet
+  return (attr & (kAttrDirectory | kAttrVolume | kAttrSystem)) == 0;
+}
+
+// The new record goes to a file beside the old one first, so a failed
+// write leaves the old settings as they were.
+Str temp_name_beside(const Str& name) {
+  std::size_t cut = name.size();
+  for (std::size_t i = name.size(); i-- > 0;) {
+    if (name[i] == '\\' || name[i] == '/' || name[i] == ':') break;
+    if (name[i] == '.') {
+      cut = i;
+      break;
+    }
+  }
+  return name.substr(0, cut) + Str(".$$$");
+}
+
+}  // namespace
+
+Settings::Record Settings::encode() const {
+  Record r{};
+  put_field(r, 0, source);
+  put_field(r, 80, target);
+  r[160] = margin;
+  r[161] = text_attr;
+  r[162] = status_attr;
+  return r;
+}
+
+void Settings::decode(const std::uint8_t* bytes, int n) {
+  get_field(bytes, n, 0, source);
+  get_field(bytes, n, 80, target);
+  if (n > 160) margin = bytes[160];
+  if (n > 161) text_attr = bytes[161];
+  if (n > 162) status_attr = bytes[162];
+}
+
+Settings& settings() { return the_settings; }
+const Str& settings_file_name() { return the_name; }
+
+void read_settings() {
+  the_settings = Settings{};
+  the_name = "KALVISTO.CFG";
+  Str found;
+  if (!file_lookup(the_name, found)) return;
+  the_name = found;
+  if (!plain_file(the_name)) {
+    operator_error_box(kOpenError);
+    return;
+  }
+  Dos& dos = pc().dos;
+  std::uint8_t bytes[Settings::kRecordSize];
+  DosFile f;
+  dos.assign(f, the_name);
+  dos.reset(f, 1);
+  int n = dos.block_read(f, bytes, Settings::kRecordSize);
+  dos.close(f);
+  int io = dos.io_result();
+  n = std::clamp(n, 0, Settings::kRecordSize);
+  the_settings.decode(bytes, n);
+  if (io != 0 || n < Settings::kRecordSize) operator_error_box(kOpenError);
+}
+
+void save_settings(const Str& source, const Str& target, int margin) {
+  Settings& s = the_settings;
+  s.source = source.substr(0, Settings::kNameField);
+  std::size_t dot = target.find('.');
+  s.target = dot == Str::npos ? Str() : target.substr(0, std::min(dot, Settings::kNameField));
+  s.margin = static_cast<std::uint8_t>(margin & 0xFF);
+
+  Dos& dos = pc().dos;
+  dos.io_result();
+  if (!plain_file(the_name)) {
+    operator_error_box(kOpenError);
+    return;
+  }
+  Settings::Record rec = s.encode();
+  Str temp = temp_name_beside(the_name);
+  {
+    DosFile f;
+    dos.assign(f, temp);
+    dos.rewrite(f, Settings::kRecordSize);
+    int written = dos.block_write(f, rec.data(), 1);
+    dos.close(f);
+    int io = dos.io_result();
+    if (io != 0 || written != 1) {
+      DosFile t;
+      dos.assign(t, temp);
+      dos.erase(t);
+      dos.io_result();
+      operator_error_box(kOpenError);
+      return;
+    }
+  }
+  DosFile f;
+  dos.assign(f, temp);
+  dos.rename(f, the_name);
+  if (dos.io_result() == 0) return;
+  // Renaming onto an existing name is refused as on DOS: the old file goes
+  // only once the new record is safely on the disk.
+  DosFile old;
+  dos.assign(old, the_name);
+  dos.erase(old);
+  dos.io_result();
+  DosFile again;
+  dos.assign(again, temp);
+  dos.rename(again, the_name);
+  if (dos.io_result() != 0) operator_error_box(kOpenError);
+}
+
+}  // namespace kal
