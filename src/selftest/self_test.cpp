@@ -1,0 +1,138 @@
+#include "selftest/self_test.h"
+
+#include "platform/pc.h"
+#include "screen/colours.h"
+#include "screen/windows.h"
+#include "input/keys.h"
+#include "selftest/checksum_file.h"
+#include "selftest/infection_report.h"
+#include "selftest/virus_listing.h"
+#include "util/file_lookup.h"
+#include "util/format.h"
+
+namespace kal {
+
+namespace {
+
+constexpr int kSumBufferBytes = 18000;
+
+// Differences of 32-bit values wrap as the program's signed arithmetic does.
+std::int32_t wrapped_difference(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+[[noreturn]] void listing_path() {
+  {
+    Heap::Buffer snapshot = pc().heap.take(kSnapshotBytes);
+    save_snapshot(snapshot.data());
+    pc().con.text_mode3();
+    pc().con.writeln("/List-Funktion!");
+    virus_listing();
+    pc().con.writeln("Press any key to continue...");
+    read_command_key();
+    restore_snapshot(snapshot.data());
+  }
+  halt(0);
+}
+
+bool listing_asked() {
+  for (int i = 1; i <= pc().dos.param_count(); ++i)
+    if (ascii_upcase(pc().dos.param(i)) == Str("/LIST")) return true;
+  return false;
+}
+
+// Where the checksum file is: the current directory first, then the file
+// lookup. Empty when there is none.
+Str find_checksum_file(const Str& base) {
+  if (file_exists(base + ".xxx")) return base + ".XXX";
+  Str found;
+  if (file_lookup(base + ".xxx", found)) return found;
+  return {};
+}
+
+// Where the program file is: the current directory, the running program's
+// own path, then the file lookup. Empty when there is none.
+Str find_program_file(const Str& base) {
+  if (file_exists(base + ".exe")) return base + ".EXE";
+  Str own = pc().dos.param(0);
+  if (!own.empty() && file_exists(own)) return own;
+  Str found;
+  if (file_lookup(base + ".EXE", found)) return found;
+  return {};
+}
+
+void check_overlay(const Str& base, std::int32_t stored_length) {
+  if (stored_length <= 10) return;
+  Str path;
+  if (!file_lookup(base + ".OVR", path)) infection_report(base, kOverlayMissing, 0);
+  SearchRec entry;
+  if (pc().dos.find_first(path, kAttrAny, entry) != 0)
+    infection_report(base, kOverlayMissing, 0);
+  if (entry.size != stored_length)
+    infection_report(base, kOverlayLengthDiffers, wrapped_difference(entry.size, stored_length));
+}
+
+}  // namespace
+
+void self_test(const Str& base_name) {
+  const Str base = ascii_upcase(base_name.substr(0, 8));
+  if (listing_asked()) listing_path();
+
+  Str sum_path = find_checksum_file(base);
+  if (sum_path.empty()) infection_report(base, kChecksumFileMissing, 0);
+  ChecksumValues stored;
+  if (!read_checksum_file(sum_path, stored)) infection_report(base, kChecksumFileUnopened, 0);
+
+  Str program = find_program_file(base);
+  if (program.empty()) infection_report(base, kProgramNotFound, 0);
+  // A program file that vanished between the lookup and this search is
+  // as good as not found.
+  SearchRec entry;
+  if (pc().dos.find_first(program, kAttrAny, entry) != 0)
+    infection_report(base, kProgramNotFound, 0);
+
+  const std::int32_t growth = wrapped_difference(entry.size, stored.length);
+  if (entry.size != stored.length) infection_report(base, kLengthDiffers, growth);
+  if (entry.time != stored.stamp) infection_report(base, kStampDiffers, growth);
+  if (file_byte_sum(program) + kFixedAddend != stored.sum)
+    infection_report(base, kSumDiffers, growth);
+
+  check_overlay(base, stored.overlay_length);
+}
+
+std::uint32_t file_byte_sum(const Str& path) {
+  Dos& dos = pc().dos;
+  // Directories, volume labels and anything that is no regular file
+  // (devices, FIFOs) are refused without being opened.
+  SearchRec entry;
+  if (dos.find_first(path, kAttrAny, entry) != 0 ||
+      (entry.attr & (kAttrSystem | kAttrVolume | kAttrDirectory)) != 0)
+    return 0;
+
+  DosFile file;
+  dos.assign(file, path);
+  dos.reset(file, 1);
+  Heap::Buffer buffer = pc().heap.take(kSumBufferBytes);
+  std::uint32_t total = 0;
+  // A file that keeps growing while it is read cannot keep the sum going
+  // for ever: no DOS file is longer than 2^31 - 1 bytes.
+  std::uint64_t read_so_far = 0;
+  int got;
+  do {
+    got = dos.block_read(file, buffer.data(), kSumBufferBytes);
+    if (got < 0) got = 0;
+    total += block_sum(buffer.data(), got);
+    read_so_far += static_cast<std::uint64_t>(got);
+  } while (got == kSumBufferBytes && read_so_far <= 0x7FFFFFFFu);
+  dos.close(file);
+  if (dos.io_result() != 0) error_tone();
+  return total;
+}
+
+std::uint32_t block_sum(const std::uint8_t* bytes, int count) {
+  std::uint32_t sum = 0;
+  for (int i = 0; i < count; ++i) sum += bytes[i];
+  return sum;
+}
+
+}  // namespace kal
