@@ -22,5 +22,8 @@ void restore_snapshot(const std::uint8_t* buffer);
 bool monochrome();      // set by the video mode test
 int window_count();
 int save_buffer_fill(); // cells of the save buffer in use
+// The code of the window error that is ending the program, 0 when none:
+// the exit handler keeps every window error silent.
+int last_window_error();
 
 }  // namespace kal
