@@ -92,6 +92,7 @@ class Str {
   }
   friend constexpr Str operator+(Str a, const Str& b) { return a += b; }
   friend constexpr Str operator+(Str a, char c) { return a += c; }
+  friend constexpr Str operator+(char c, const Str& b) { return of(c) + b; }
 
   constexpr bool operator==(const Str& o) const { return view() == o.view(); }
 
