@@ -1,0 +1,247 @@
+// The pager file byte for byte: stub decoded and patched, one 80-character
+// record per source line, ESC at the end.
+#include "app/pager_writer.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/temp_dir.h"
+#include "support/fake_pc.h"
+
+namespace kal::test {
+namespace {
+
+// A record of 80 blanks with text laid in at 0-based columns.
+std::string rec(std::vector<std::pair<int, std::string>> parts = {}) {
+  std::string r(80, ' ');
+  for (auto& [col, text] : parts) r.replace(static_cast<std::size_t>(col), text.size(), text);
+  return r;
+}
+
+std::string plain_stub(std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>((i * 7 + 3) & 0xFF);
+  return s;
+}
+
+// What the writer makes of a decoded stub: the colours at 8 and 9 and the
+// creator note from 32 on, only where the stub reaches.
+std::string patched(std::string stub, std::uint8_t text_attr, std::uint8_t status_attr) {
+  if (stub.size() > 4095) stub.resize(4095);
+  if (stub.size() > 8) stub[8] = static_cast<char>(text_attr);
+  if (stub.size() > 9) stub[9] = static_cast<char>(status_attr);
+  std::string note = "Datei wurde mit einer Kalvisto-Konvertierung erstellt.";
+  for (std::size_t k = 0; k < note.size() && 32 + k < stub.size(); ++k) stub[32 + k] = note[k];
+  return stub;
+}
+
+struct Case {
+  const char* name;
+  std::string source;
+  int margin;
+  std::vector<std::string> records;
+  std::size_t stub_size = 200;
+};
+
+std::string s300() {
+  std::string s;
+  for (int i = 0; i < 300; ++i) s += static_cast<char>('a' + i % 26);
+  return s;
+}
+
+std::string high_bytes() {
+  std::string s;
+  for (int c = 127; c < 207; ++c) s += static_cast<char>(c);
+  return s;
+}
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> all = {
+      {"empty source", "", 1, {}},
+      {"last line without CR", "abc\r\ndef", 0, {rec({{0, "abc"}}), rec({{0, "def"}})}},
+      {"CR alone ends a line too", "a\rb\r", 0, {rec({{0, "a"}}), rec({{0, "b"}})}},
+      {"Ctrl-Z ends the text", "ab\r\ncd\x1a" "ef\r\ngh\r\n", 0, {rec({{0, "ab"}}), rec({{0, "cd"}})}},
+      {"300 characters: first 255 read, rest skipped", s300() + "\r\nz\r\n", 0,
+       {s300().substr(0, 80), rec({{0, "z"}})}},
+      {"300 characters with margin 20", s300() + "\r\n", 20, {rec({{20, s300().substr(0, 60)}})}},
+      {"TAB at column 1", "\tx\r\n", 0, {rec({{8, "x"}})}},
+      {"TAB at column 8", "1234567\tx\r\n", 0, {rec({{0, "1234567"}, {8, "x"}})}},
+      {"TAB at column 9", "12345678\tx\r\n", 0, {rec({{0, "12345678"}, {16, "x"}})}},
+      {"TAB at column 16", "123456789012345\tx\r\n", 0, {rec({{0, "123456789012345"}, {16, "x"}})}},
+      {"blanks after a TAB are dropped", "a\t   z\r\n", 0, {rec({{0, "a"}, {8, "z"}})}},
+      {"BS is a tab stop too", "a\bz\r\n12345678\b  y\r\n", 0,
+       {rec({{0, "a"}, {8, "z"}}), rec({{0, "12345678"}, {16, "y"}})}},
+      {"only a TAB gives blanks", "\t\r\n", 5, {rec()}},
+      {"two TABs in a row", "x\t\ty\r\n", 0, {rec({{0, "x"}, {16, "y"}})}},
+      {"TAB with margin 2", "a\tb\r\n", 2, {rec({{2, "a"}, {10, "b"}})}},
+      {"LF alone is a character", "ab\ncd\nef\r\n", 0, {rec({{0, "ab cd ef"}})}},
+      {"control characters become blanks", "a\x1b" "b\x01" "c\x1f" "d\x07" "e\x0c" "f\r\n", 0,
+       {rec({{0, "a b c d e f"}})}},
+      {"code 0 stays", std::string("a\0b\r\n", 5), 0, {rec({{0, std::string("a\0b", 3)}})}},
+      {"codes 127 and above are copied", high_bytes() + "\r\n", 0, {high_bytes()}},
+      {"margin 20 leaves 60 characters", std::string(100, 'm') + "\r\n", 20,
+       {rec({{20, std::string(60, 'm')}})}},
+      {"empty lines are blank records", "\r\n\r\nq", 3, {rec(), rec(), rec({{3, "q"}})}},
+      {"stub longer than 4095 bytes", "x", 0, {rec({{0, "x"}})}, 5000},
+      {"stub shorter than 10 bytes", "x", 0, {rec({{0, "x"}})}, 9},
+      {"stub of 5 bytes", "x", 0, {rec({{0, "x"}})}, 5},
+      {"empty stub", "x", 0, {rec({{0, "x"}})}, 0},
+  };
+  return all;
+}
+
+class PagerWriter : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PagerWriter, WritesTheExactFile) {
+  const Case& c = GetParam();
+  TempDir dir;
+  std::string stub = plain_stub(c.stub_size);
+  dir.write("kalvisto.ovl", inverted(stub));
+  dir.write("SRC.TXT", c.source);
+  FakePc fake;
+  PagerJob job;
+  job.source = Str(std::string_view("SRC.TXT"));
+  job.target = Str(std::string_view("OUT.COM"));
+  job.margin_prefix = Str::blanks(static_cast<std::size_t>(c.margin));
+  job.text_attr = 0x1E;
+  job.status_attr = 0x4F;
+  PagerResult result = PagerResult::source_failed;
+  EXPECT_EQ(fake.run([&] { result = write_pager_file(job); }), -1);
+  EXPECT_EQ(result, PagerResult::done);
+
+  std::string expected = patched(stub, 0x1E, 0x4F);
+  for (const auto& r : c.records) {
+    ASSERT_EQ(r.size(), 80u);
+    expected += r;
+  }
+  expected += '\x1b';
+  std::string got = dir.read("OUT.COM");
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i)
+    ASSERT_EQ(static_cast<int>(static_cast<unsigned char>(got[i])), static_cast<int>(static_cast<unsigned char>(expected[i])))
+        << "at byte " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PagerWriter, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           std::string n;
+                           for (char ch : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return n;
+                         });
+
+TEST(PagerWriterStub, CtrlZNearTheEndOfTheStubIsKept) {
+  // A text append would cut the file at this byte and lose the stub's tail.
+  TempDir dir;
+  std::string stub = plain_stub(300);
+  stub[290] = '\x1a';
+  dir.write("kalvisto.ovl", inverted(stub));
+  dir.write("SRC.TXT", "hi\r\n");
+  FakePc fake;
+  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112};
+  EXPECT_EQ(fake.run([&] { write_pager_file(job); }), -1);
+  EXPECT_EQ(dir.read("OUT.COM"), patched(stub, 15, 112) + rec({{0, "hi"}}) + "\x1b");
+}
+
+TEST(PagerWriterRecord, ExpansionIsBoundedForLongLines) {
+  // A TAB in the last two places of a full line is not expanded: a blank.
+  std::string line(253, 'a');
+  line += "\t\t";
+  std::uint8_t r[80];
+  make_record(Str(line), 0, r);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(r), 80), std::string(80, 'a'));
+  // Many TABs: each jumps to the next stop.
+  std::string tabs = "a\tb\tc\td\te\tf\tg\th\ti\tj\tk";
+  make_record(Str(tabs), 0, r);
+  std::string expected = rec({{0, "a"}, {8, "b"}, {16, "c"}, {24, "d"}, {32, "e"}, {40, "f"}, {48, "g"},
+                              {56, "h"}, {64, "i"}, {72, "j"}});
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(r), 80), expected);
+}
+
+TEST(PagerWriterScreen, ShowsWhatItWritesAndCountsLines) {
+  TempDir dir;
+  dir.write("kalvisto.ovl", inverted(plain_stub(50)));
+  dir.write("SRC.TXT", "1\r\n2\r\n3\r\n");
+  FakePc fake;
+  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112};
+  fake.run([&] { write_pager_file(job); });
+  std::string screen;
+  for (int y = 1; y <= 25; ++y) screen += fake.row(y) + "\n";
+  EXPECT_NE(screen.find("Schreibe nun SRC.TXT nach OUT.COM"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Wandle TABs um und addiere den linken Rand ..."), std::string::npos);
+  EXPECT_NE(screen.find("Bearbeite Zeile : 3"), std::string::npos);
+}
+
+TEST(PagerWriterErrors, MissingStubIsTheOverlayError) {
+  TempDir dir;
+  ScopedEnv path("PATH", dir.path.string());
+  dir.write("SRC.TXT", "x\r\n");
+  FakePc fake;
+  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112};
+  EXPECT_EQ(fake.run([&] { write_pager_file(job); }), 1);
+  std::string screen;
+  for (int y = 1; y <= 25; ++y) screen += fake.row(y) + "\n";
+  EXPECT_NE(screen.find("Bearbeitung der Overlay-Datei auf!"), std::string::npos) << screen;
+  EXPECT_FALSE(fs::exists(dir / "OUT.COM"));
+}
+
+TEST(PagerWriterErrors, MissingSourceLeavesTheStubAlone) {
+  TempDir dir;
+  dir.write("kalvisto.ovl", inverted(plain_stub(40)));
+  FakePc fake;
+  PagerJob job{Str(std::string_view("NONE.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112};
+  EXPECT_EQ(fake.run([&] { write_pager_file(job); }), 1);
+  std::string screen;
+  for (int y = 1; y <= 25; ++y) screen += fake.row(y) + "\n";
+  EXPECT_NE(screen.find("Bearbeitung der Quell-Datei auf!"), std::string::npos) << screen;
+  EXPECT_EQ(dir.read("OUT.COM"), patched(plain_stub(40), 15, 112));
+}
+
+// A file-size limit stands in for a full disk: every write past it fails.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit r = old_;
+    r.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &r);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t old_handler_;
+};
+
+TEST(PagerWriterErrors, FullDiskEndsTheLoopAsAFailure) {
+  TempDir dir;
+  dir.write("kalvisto.ovl", inverted(plain_stub(100)));
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  dir.write("SRC.TXT", text);
+  FakePc fake;
+  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112};
+  PagerResult result = PagerResult::done;
+  int code;
+  {
+    FileSizeLimit limit(100000);
+    code = fake.run([&] { result = write_pager_file(job); });
+  }
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(result, PagerResult::target_failed);
+  EXPECT_LE(fs::file_size(dir / "OUT.COM"), 100000u);
+  std::string screen;
+  for (int y = 1; y <= 25; ++y) screen += fake.row(y) + "\n";
+  EXPECT_EQ(screen.find("Bearbeite Zeile : 20000"), std::string::npos) << "the loop ran on after the failure";
+}
+
+}  // namespace
+}  // namespace kal::test

@@ -1,0 +1,209 @@
+// KALVISTO.CFG: the 163-byte record, where it is found and written back,
+// and what a damaged file does.
+#include "app/settings.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "app/temp_dir.h"
+#include "support/fake_pc.h"
+
+namespace kal::test {
+namespace {
+
+std::string record(const std::string& src, const std::string& tgt, int margin, int text, int status) {
+  std::string r(163, '\0');
+  r[0] = static_cast<char>(src.size());
+  r.replace(1, src.size(), src);
+  r[80] = static_cast<char>(tgt.size());
+  r.replace(81, tgt.size(), tgt);
+  r[160] = static_cast<char>(margin);
+  r[161] = static_cast<char>(text);
+  r[162] = static_cast<char>(status);
+  return r;
+}
+
+// The record's meaningful bytes: the characters beyond each length are free.
+void expect_record(const std::string& got, const std::string& src, const std::string& tgt, int margin, int text,
+                   int status) {
+  ASSERT_EQ(got.size(), 163u);
+  EXPECT_EQ(static_cast<unsigned char>(got[0]), src.size());
+  EXPECT_EQ(got.substr(1, src.size()), src);
+  EXPECT_EQ(static_cast<unsigned char>(got[80]), tgt.size());
+  EXPECT_EQ(got.substr(81, tgt.size()), tgt);
+  EXPECT_EQ(static_cast<unsigned char>(got[160]), margin);
+  EXPECT_EQ(static_cast<unsigned char>(got[161]), text);
+  EXPECT_EQ(static_cast<unsigned char>(got[162]), status);
+}
+
+// The operator error box holds the program for its display time; nothing
+// else here waits, so the virtual clock tells whether it was shown.
+bool showed_box(const FakePc& fake) { return fake.clock.now_ >= 4000; }
+
+TEST(Settings, NoFileGivesTheDefaultsAndANewFileAtTheEnd) {
+  TempDir dir;
+  ScopedEnv path("PATH", "");
+  FakePc fake;
+  fake.run([] { read_settings(); });
+  EXPECT_EQ(settings().source, Str());
+  EXPECT_EQ(settings().target, Str());
+  EXPECT_EQ(settings().margin, 1);
+  EXPECT_EQ(settings().text_attr, 15);
+  EXPECT_EQ(settings().status_attr, 112);
+  EXPECT_EQ(settings_file_name(), Str("KALVISTO.CFG"));
+  EXPECT_FALSE(showed_box(fake));
+
+  fake.run([] { save_settings(Str("C:\\TMP\\BRIEF.TXT"), Str("C:\\OUT\\BRIEF.COM"), 20); });
+  expect_record(dir.read("KALVISTO.CFG"), "C:\\TMP\\BRIEF.TXT", "C:\\OUT\\BRIEF", 20, 15, 112);
+  EXPECT_FALSE(fs::exists(dir / "KALVISTO.$$$"));
+}
+
+TEST(Settings, RoundTripKeepsEveryField) {
+  TempDir dir;
+  ScopedEnv path("PATH", "");
+  FakePc fake;
+  dir.write("KALVISTO.CFG", record("C:\\A\\SRC.TXT", "C:\\B\\T", 7, 0x1E, 0x4F));
+  fake.run([] { read_settings(); });
+  EXPECT_EQ(settings().source, Str("C:\\A\\SRC.TXT"));
+  EXPECT_EQ(settings().target, Str("C:\\B\\T"));
+  EXPECT_EQ(settings().margin, 7);
+  EXPECT_EQ(settings().text_attr, 0x1E);
+  EXPECT_EQ(settings().status_attr, 0x4F);
+  // The name of a found file is its full path, so it is written back there.
+  EXPECT_EQ(settings_file_name().view().substr(0, 3), "C:\\");
+  settings().text_attr = 0x2A;
+  fake.run([] { save_settings(Str("C:\\A\\SRC.TXT"), Str(".\\BRIEF.COM"), 3); });
+  expect_record(dir.read("KALVISTO.CFG"), "C:\\A\\SRC.TXT", ".\\BRIEF", 3, 0x2A, 0x4F);
+}
+
+TEST(Settings, TargetFieldStopsAtTheFirstDot) {
+  struct {
+    const char* target;
+    const char* stored;
+  } cases[] = {{"C:\\OUT\\BRIEF.COM", "C:\\OUT\\BRIEF"}, {".\\BRIEF.COM", ""}, {"A.B.C", "A"}, {"NODOT", ""}};
+  for (auto& c : cases) {
+    TempDir dir;
+    ScopedEnv path("PATH", "");
+    FakePc fake;
+    fake.run([] { read_settings(); });
+    fake.run([&] { save_settings(Str("S"), Str(std::string_view(c.target)), 1); });
+    expect_record(dir.read("KALVISTO.CFG"), "S", c.stored, 1, 15, 112);
+  }
+}
+
+TEST(Settings, LongNamesAreCutTo79) {
+  TempDir dir;
+  ScopedEnv path("PATH", "");
+  FakePc fake;
+  fake.run([] { read_settings(); });
+  std::string src(90, 'S'), tgt(100, 'T');
+  fake.run([&] { save_settings(Str(src), Str(tgt + ".COM"), 1); });
+  expect_record(dir.read("KALVISTO.CFG"), std::string(79, 'S'), std::string(79, 'T'), 1, 15, 112);
+}
+
+TEST(Settings, FoundAlongPathIsWrittenBackThere) {
+  TempDir dir;
+  TempDir elsewhere(false);
+  ScopedEnv path("PATH", "/nonexistent:" + elsewhere.path.string());
+  elsewhere.write("KALVISTO.CFG", record("X", "Y", 4, 1, 2));
+  FakePc fake;
+  fake.run([] { read_settings(); });
+  EXPECT_EQ(settings().margin, 4);
+  fake.run([] { save_settings(Str("NEW"), Str("OUT.COM"), 9); });
+  expect_record(elsewhere.read("KALVISTO.CFG"), "NEW", "OUT", 9, 1, 2);
+  EXPECT_FALSE(fs::exists(dir / "KALVISTO.CFG"));
+}
+
+TEST(Settings, DamagedFilesNeverReadBeyondAField) {
+  std::string big_lengths = record("", "", 5, 3, 4);
+  big_lengths[0] = static_cast<char>(200);
+  big_lengths.replace(1, 79, std::string(79, 'a'));
+  big_lengths[80] = static_cast<char>(255);
+  big_lengths.replace(81, 79, std::string(79, 'b'));
+  {
+    TempDir dir;
+    ScopedEnv path("PATH", "");
+    dir.write("KALVISTO.CFG", big_lengths);
+    FakePc fake;
+    fake.run([] { read_settings(); });
+    EXPECT_EQ(settings().source, Str(std::string(79, 'a')));
+    EXPECT_EQ(settings().target, Str(std::string(79, 'b')));
+    EXPECT_EQ(settings().margin, 5);
+  }
+  {
+    // Short: the source field is read, the rest keeps the defaults.
+    TempDir dir;
+    ScopedEnv path("PATH", "");
+    dir.write("KALVISTO.CFG", record("ABC", "DEF", 5, 3, 4).substr(0, 50));
+    FakePc fake;
+    fake.run([] { read_settings(); });
+    EXPECT_EQ(settings().source, Str("ABC"));
+    EXPECT_EQ(settings().target, Str());
+    EXPECT_EQ(settings().margin, 1);
+    EXPECT_EQ(settings().status_attr, 112);
+    EXPECT_TRUE(showed_box(fake));
+  }
+  {
+    // Short inside a field: only the characters that are there.
+    TempDir dir;
+    ScopedEnv path("PATH", "");
+    dir.write("KALVISTO.CFG", record(std::string(60, 'q'), "", 5, 3, 4).substr(0, 21));
+    FakePc fake;
+    fake.run([] { read_settings(); });
+    EXPECT_EQ(settings().source, Str(std::string(20, 'q')));
+  }
+}
+
+TEST(Settings, DirectoryOrFifoOfThatNameIsNoSettingsFile) {
+  {
+    TempDir dir;
+    ScopedEnv path("PATH", "");
+    fs::create_directory(dir / "KALVISTO.CFG");
+    FakePc fake;
+    fake.run([] { read_settings(); });
+    EXPECT_EQ(settings().margin, 1);
+    // Nothing found: the file would be written here, and a directory is in the way.
+    EXPECT_EQ(fake.run([] { save_settings(Str("S"), Str("T.COM"), 2); }), -1);
+    EXPECT_TRUE(fs::is_directory(dir / "KALVISTO.CFG"));
+  }
+  {
+    TempDir dir;
+    ScopedEnv path("PATH", "");
+    ASSERT_EQ(mkfifo((dir / "KALVISTO.CFG").c_str(), 0600), 0);
+    FakePc fake;
+    fake.run([] { read_settings(); });  // must not hang on the FIFO
+    EXPECT_EQ(settings().margin, 1);
+    EXPECT_EQ(settings().text_attr, 15);
+    fake.run([] { save_settings(Str("S"), Str("T.COM"), 2); });
+    EXPECT_TRUE(fs::is_fifo(dir / "KALVISTO.CFG"));
+  }
+}
+
+TEST(Settings, FailedWriteKeepsTheOldSettings) {
+  TempDir dir;
+  ScopedEnv path("PATH", "");
+  std::string old = record("OLD", "OLDT", 6, 1, 2);
+  dir.write("KALVISTO.CFG", old);
+  FakePc fake;
+  fake.run([] { read_settings(); });
+  {
+    // A file-size limit below one record makes every write of it fail.
+    auto handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit r = saved;
+    r.rlim_cur = 100;
+    setrlimit(RLIMIT_FSIZE, &r);
+    EXPECT_EQ(fake.run([] { save_settings(Str("NEW"), Str("NEWT.COM"), 9); }), -1);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, handler);
+  }
+  EXPECT_EQ(dir.read("KALVISTO.CFG"), old);
+  EXPECT_FALSE(fs::exists(dir / "KALVISTO.$$$"));
+  EXPECT_TRUE(showed_box(fake));
+}
+
+}  // namespace
+}  // namespace kal::test

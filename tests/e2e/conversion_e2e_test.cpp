@@ -1,0 +1,208 @@
+// The built program in plain mode: each ending with its exit code and its
+// messages, names as a user types them, and the whole interactive run.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/temp_dir.h"
+#include "e2e/run_binary.h"
+
+namespace kal::test {
+namespace {
+
+const fs::path kOut = KALVISTO_OUT_DIR;
+
+// Keys in plain mode: Enter is CR, the arrows are their ESC sequences.
+const std::string kEnter = "\r";
+const std::string kLeft = "\x1b[D";
+const std::string kCtrlY = "\x19";
+const std::string kEsc = "\x1b";
+
+class Conversion : public ::testing::Test {
+ protected:
+  RunResult run(const std::vector<std::string>& args, const std::string& keys, const std::string& path = "") {
+    return run_binary(kOut / "kalvisto", args, keys, work.path,
+                      (path.empty() ? kOut.string() : path) + ":/usr/bin:/bin");
+  }
+  std::string stub() const {
+    std::string s = TempDir::read_file(kOut / "kalvisto.ovl");
+    if (s.size() > 4095) s.resize(4095);
+    return s;
+  }
+  // The records of a pager file: everything between the stub and the ESC.
+  std::string records(const std::string& pager) const {
+    std::size_t n = stub().size();
+    if (pager.size() < n + 1) return "<too short>";
+    EXPECT_EQ(pager.back(), '\x1b');
+    return pager.substr(n, pager.size() - n - 1);
+  }
+  static std::string rec(const std::string& text, int margin = 1) {
+    std::string r(80, ' ');
+    r.replace(static_cast<std::size_t>(margin), text.size(), text);
+    return r;
+  }
+
+  TempDir work{false};
+};
+
+TEST_F(Conversion, TwoParametersConvertAndReport) {
+  work.write("brief.txt", "Hallo\r\nWelt\r\n");
+  RunResult r = run({"brief.txt", "brief"}, kEnter + kEnter + kEnter);
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_NE(r.screen.find("Habe erfolgreich C:"), std::string::npos) << r.screen;
+  EXPECT_NE(r.screen.find("\\BRIEF.TXT zu BRIEF.COM konvertiert."), std::string::npos) << r.screen;
+  std::size_t size = stub().size() + 2 * 80 + 1;
+  EXPECT_NE(r.screen.find("BRIEF.COM ist nun " + std::to_string(size / 1000) + "."), std::string::npos)
+      << "size in the thousands format: " << r.screen;
+  EXPECT_NE(r.screen.find("Programm Kalvisto beendet!"), std::string::npos);
+  std::string pager = work.read("BRIEF.COM");
+  EXPECT_EQ(pager.size(), size);
+  EXPECT_EQ(records(pager), rec("Hallo") + rec("Welt"));
+  EXPECT_EQ(fs::file_size(work / "KALVISTO.CFG"), 163u);
+}
+
+TEST_F(Conversion, EmptySourceGivesStubAndEsc) {
+  work.write("leer.txt", "");
+  RunResult r = run({"leer.txt", "leer.com"}, kEnter + kEnter + kEnter);
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_EQ(work.read("LEER.COM").size(), stub().size() + 1);
+}
+
+TEST_F(Conversion, MissingOrEmptySourceIsTheSourceError) {
+  RunResult r = run({"fehlt.txt", "x.com"}, "");
+  EXPECT_EQ(r.code, 1) << r.screen;
+  EXPECT_NE(r.screen.find("Es trat ein Fehler bei der Bearbeitung der Quell-Datei auf!"), std::string::npos)
+      << r.screen;
+  EXPECT_NE(r.screen.find("Falscher Dateiname oder Datei konnte nicht geöffnet werden!"), std::string::npos);
+  EXPECT_FALSE(fs::exists(work / "X.COM"));
+
+  // No parameter and Enter on the empty source field.
+  r = run({}, kEnter);
+  EXPECT_EQ(r.code, 1) << r.screen;
+  EXPECT_NE(r.screen.find("Bearbeitung der Quell-Datei auf!"), std::string::npos) << r.screen;
+  EXPECT_FALSE(fs::exists(work / "KALVISTO.CFG"));
+}
+
+TEST_F(Conversion, MissingManualEndsBeforeTheTitleWindow) {
+  TempDir bin(false);
+  for (const char* f : {"kalvisto", "KALVISTO.XXX", "kalvisto.ovl"}) {
+    fs::copy_file(kOut / f, bin / f);
+    // The self-test compares the date stamp too: the copy keeps it.
+    fs::last_write_time(bin / f, fs::last_write_time(kOut / f));
+  }
+  fs::permissions(bin / "kalvisto", fs::perms::owner_all);
+  work.write("a.txt", "a\r\n");
+  RunResult r = run_binary(bin / "kalvisto", {"a.txt", "a.com"}, "", work.path, bin.path.string() + ":/usr/bin:/bin");
+  EXPECT_EQ(r.code, 1) << r.screen;
+  EXPECT_NE(r.screen.find("Es trat ein Fehler bei der Bearbeitung der Dokumentation-Datei auf!"),
+            std::string::npos)
+      << r.screen;
+  EXPECT_EQ(r.screen.find("Dedavazar"), std::string::npos) << r.screen;
+  EXPECT_FALSE(fs::exists(work / "A.COM"));
+}
+
+TEST_F(Conversion, DeclinedOverwriteNamesTheTarget) {
+  work.write("a.txt", "neu\r\n");
+  work.write("ALT.COM", "old contents");
+  RunResult r = run({"a.txt", "alt.com"}, kEnter + kEnter + kEnter + "N");
+  EXPECT_EQ(r.code, 1) << r.screen;
+  EXPECT_NE(r.screen.find("Es trat ein Fehler bei der Bearbeitung der ALT.COM-Datei auf!"), std::string::npos)
+      << r.screen;
+  EXPECT_NE(r.screen.find("Zieldatei    : ALT.COM"), std::string::npos) << r.screen;
+  EXPECT_EQ(work.read("ALT.COM"), "old contents");
+
+  r = run({"a.txt", "alt.com"}, kEnter + kEnter + kEnter + "J");
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_EQ(records(work.read("ALT.COM")), rec("neu"));
+}
+
+TEST_F(Conversion, EscapeInEachFieldAbortsAndKeepsTheSettings) {
+  work.write("a.txt", "x\r\n");
+  ASSERT_EQ(run({"a.txt", "b.com"}, kEnter + kEnter + kEnter).code, 0);
+  const std::string cfg = work.read("KALVISTO.CFG");
+  struct {
+    const char* field;
+    std::vector<std::string> args;
+    std::string keys;
+  } cases[] = {
+      {"source", {}, kEsc},
+      {"target", {}, kCtrlY + "a.txt" + kEnter + kEsc},
+      {"target with one parameter", {"a.txt"}, kEsc},
+      {"margin", {"a.txt", "c.com"}, kEsc},
+      {"margin after the target", {"a.txt"}, "c" + kEnter + kEsc},
+  };
+  for (auto& c : cases) {
+    RunResult r = run(c.args, c.keys);
+    EXPECT_EQ(r.code, 2) << c.field << "\n" << r.screen;
+    EXPECT_NE(r.screen.find("Dedavazar: Vom Benutzer abgebrochen."), std::string::npos) << c.field << "\n" << r.screen;
+    EXPECT_EQ(work.read("KALVISTO.CFG"), cfg) << c.field;
+    EXPECT_FALSE(fs::exists(work / "C.COM")) << c.field;
+  }
+}
+
+TEST_F(Conversion, SourceFoundAlongPath) {
+  TempDir texts(false);
+  texts.write("nur.txt", "da\r\n");
+  RunResult r = run({"nur.txt", "nur.com"}, kEnter + kEnter + kEnter, kOut.string() + ":" + texts.path.string());
+  EXPECT_EQ(r.code, 0) << r.screen;
+  std::string dos = "C:";
+  for (char c : texts.path.string()) dos += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_NE(r.screen.find("Habe erfolgreich " + dos + "\\NUR.TXT zu NUR.COM konvertiert."), std::string::npos)
+      << r.screen;
+  EXPECT_EQ(records(work.read("NUR.COM")), rec("da"));
+}
+
+TEST_F(Conversion, NamesAsAUserTypesThem) {
+  fs::create_directory(work / "sub");
+  work.write("sub/Brief.txt", "b\r\n");
+  // Lower case with "/", then an absolute Linux path with a target in a subdirectory.
+  RunResult r = run({"sub/brief.txt", "sub/aus"}, kEnter + kEnter + kEnter);
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_NE(r.screen.find("SUB/AUS.COM ist nun"), std::string::npos) << r.screen;
+  EXPECT_TRUE(fs::exists(work / "sub" / "AUS.COM"));
+
+  r = run({(work / "sub" / "brief.txt").string(), "abs.txt"}, kEnter + kEnter + kEnter);
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_NE(r.screen.find("\\SUB\\BRIEF.TXT zu ABS.TXT konvertiert."), std::string::npos) << r.screen;
+  EXPECT_EQ(records(work.read("ABS.TXT")), rec("b"));
+}
+
+TEST_F(Conversion, InteractiveRunIsOfferedAgainNextTime) {
+  work.write("text.txt", "a\tb\r\n");
+  // Source, target, margin 3, text colour one to the left (15 -> 14), status colour as offered.
+  RunResult r = run({}, "text.txt" + kEnter + "out" + kEnter + kCtrlY + "3" + kEnter + kLeft + kEnter + kEnter);
+  ASSERT_EQ(r.code, 0) << r.screen;
+  std::string pager = work.read("OUT.COM");
+  EXPECT_EQ(records(pager), rec("a", 3) .replace(11, 1, "b"));
+  if (stub().size() > 9) {
+    EXPECT_EQ(static_cast<unsigned char>(pager[8]), 0x0E);
+    EXPECT_EQ(static_cast<unsigned char>(pager[9]), 0x70);
+  }
+  std::string cfg = work.read("KALVISTO.CFG");
+  ASSERT_EQ(cfg.size(), 163u);
+  EXPECT_EQ(cfg.substr(1 + static_cast<unsigned char>(cfg[0]) - 9, 9), "\\TEXT.TXT");
+  EXPECT_EQ(cfg.substr(80, 4), std::string("\x03OUT", 4));
+  EXPECT_EQ(cfg[160], 3);
+  EXPECT_EQ(static_cast<unsigned char>(cfg[161]), 0x0E);
+
+  // Everything confirmed with Enter; the old pager file may go.
+  work.write("text.txt", "neu\r\n");
+  r = run({}, kEnter + kEnter + kEnter + kEnter + kEnter + "J");
+  ASSERT_EQ(r.code, 0) << r.screen;
+  EXPECT_EQ(records(work.read("OUT.COM")), rec("neu", 3));
+}
+
+TEST_F(Conversion, OneOrThreeParametersAskForTheTarget) {
+  work.write("p.txt", "p\r\n");
+  RunResult r = run({"p.txt"}, "eins" + kEnter + kEnter + kEnter + kEnter);
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_TRUE(fs::exists(work / "EINS.COM"));
+  r = run({"p.txt", "nicht.com", "drei"}, "drei" + kEnter + kEnter + kEnter + kEnter);
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_TRUE(fs::exists(work / "DREI.COM"));
+  EXPECT_FALSE(fs::exists(work / "NICHT.COM"));
+}
+
+}  // namespace
+}  // namespace kal::test
