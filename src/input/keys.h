@@ -11,6 +11,9 @@ void setup_mouse();
 bool mouse_present();
 bool input_pending();
 std::uint8_t wait_for_input();
+// True when the last wait for input returned an arrow key made by the mouse
+// (the bare scan code, told apart from the letters H, K, M and P).
+bool mouse_arrow();
 
 struct EditKey {
   bool extended;

@@ -1,0 +1,139 @@
+// The one-line editor: overwrite and insert modes inside a highlighted
+// field; the last key tells the caller how the editing ended.
+#include "input/line_editor.h"
+
+#include "input/keys.h"
+#include "platform/pc.h"
+#include "screen/colours.h"
+
+namespace kal {
+
+namespace {
+
+bool g_editing_next = true;  // the field colour toggle's state, program-wide
+
+constexpr std::size_t kShownMax = 80;  // the most text written in one go
+constexpr std::uint8_t kCtrlG = 7, kBackspace = 8, kEnter = 13, kCtrlY = 25;
+constexpr std::uint8_t kLeft = 75, kRight = 77, kInsert = 82, kDelete = 83;
+
+void tone(int hz, int ms) {
+  pc().speaker.sound(hz);
+  pc().clock.delay(ms);
+}
+
+void insert_on_cue() {
+  tone(400, 50);
+  tone(600, 50);
+  pc().speaker.nosound();
+  block_cursor();
+}
+
+void insert_off_cue() {
+  tone(100, 50);
+  pc().speaker.nosound();
+  underline_cursor();
+}
+
+void write_field(Console& con, const Str& text, std::size_t max_len, int x, int y) {
+  con.gotoxy(x, y);
+  con.write(text);
+  if (text.size() < max_len) con.write(Str::blanks(max_len - text.size()));
+}
+
+}  // namespace
+
+void field_colour_toggle() {
+  if (g_editing_next) {
+    set_foreground(14);  // yellow on blue while editing
+    set_background(1);
+  } else {
+    set_foreground(0);  // black on light grey when done
+    set_background(15);
+  }
+  g_editing_next = !g_editing_next;
+}
+
+Str edit_line(const Str& initial, std::uint8_t max_len, std::uint8_t x_in, std::uint8_t y_in) {
+  Console& con = pc().con;
+  Str text = initial;
+  const int x = x_in ? x_in : con.where_x();
+  const int y = y_in ? y_in : con.where_y();
+  const std::size_t max = max_len;
+  // 1-based; a full text puts the cursor on its last character.
+  std::size_t pos = text.size() < max ? text.size() + 1 : text.size();
+  bool insert = false;
+
+  field_colour_toggle();
+  write_field(con, text, max, x, y);
+
+  for (;;) {
+    con.gotoxy(x - 1 + static_cast<int>(pos), y);
+    set_last_key(0);
+    EditKey k = read_editing_key();
+
+    if (!k.extended && k.key < 32) {
+      switch (k.key) {
+        case kCtrlG:
+          k = {true, kDelete};
+          break;
+        case kBackspace:
+          if (pos > 1) {
+            // A full text has no room to close up from the left, so
+            // Backspace there deletes the character under the cursor.
+            if (text.size() < max) {
+              --pos;
+              con.gotoxy(x - 1 + static_cast<int>(pos), y);
+            }
+            k = {true, kDelete};
+          }
+          break;
+        case kCtrlY:
+          pos = 1;
+          con.gotoxy(x, y);
+          con.write(Str::blanks(max));
+          text = Str();
+          break;
+        default:
+          break;
+      }
+      if (k.key == kEnter && !k.extended) break;
+    } else if (!k.extended) {
+      const char c = static_cast<char>(k.key);
+      if (!insert && pos <= text.size()) {
+        text.at(pos - 1) = c;
+        con.write(c);
+      } else if (text.size() < max) {
+        text.insert(pos - 1, Str::of(c));
+        con.write(text.substr(pos - 1, kShownMax));
+      }
+      if (pos < max) ++pos;  // also when a full text refused the character
+    }
+
+    if (!k.extended) continue;
+    set_last_key(k.key);
+    if (k.key == kLeft) {
+      if (pos > 1) --pos;
+    } else if (k.key == kRight) {
+      if (pos < max && pos < text.size() + 1) ++pos;
+    } else if (k.key == kInsert) {
+      insert = !insert;
+      if (insert)
+        insert_on_cue();
+      else
+        insert_off_cue();
+    } else if (k.key == kDelete) {
+      if (pos <= text.size()) text.erase(pos - 1);
+      con.write(text.substr(pos - 1, kShownMax) + ' ');
+    } else {
+      break;  // every other key ends the editing and stays in the last key
+    }
+  }
+
+  underline_cursor();
+  field_colour_toggle();
+  write_field(con, text, max, x, y);
+  con.gotoxy(x, y);
+  return text.substr(0, kShownMax);
+}
+
+}  // namespace kal

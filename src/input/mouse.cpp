@@ -1,0 +1,92 @@
+// The mouse as a second keyboard: left button Enter, right button Escape,
+// motion the four arrow keys.
+#include "platform/pc.h"
+#include "input/keys.h"
+
+namespace kal {
+
+namespace {
+
+struct MouseState {
+  bool present = false;
+  MouseMotion motion;  // the counts of the most recent read
+  bool arrow = false;  // the last key was an arrow made by the mouse
+};
+
+MouseState& state() {
+  static MouseState s;
+  return s;
+}
+
+void read_motion_counters() { state().motion = pc().mouse.read_motion(); }
+
+bool moved() { return state().motion.horizontal != 0 || state().motion.vertical != 0; }
+
+// The driver refuses ratios outside 1..32767, so such a call is not made.
+void set_mickey_ratio(int h, int v) {
+  if (h >= 1 && h <= 32767 && v >= 1 && v <= 32767) pc().mouse.set_mickey_ratio(h, v);
+}
+
+constexpr std::uint8_t kNoMouseKey = 32;  // the mouse produced nothing
+constexpr int kMouseKeyPauseMs = 100;     // about ten mouse keys a second
+
+}  // namespace
+
+void detect_mouse() { state().present = pc().mouse.installed(); }
+
+bool mouse_present() { return state().present; }
+
+bool mouse_arrow() { return state().arrow; }
+
+void setup_mouse() {
+  state().arrow = false;
+  if (!state().present) return;
+  MouseDriver& m = pc().mouse;
+  m.set_position(312, 80);
+  m.set_horizontal_limits(8, 624);
+  m.set_vertical_limits(8, 192);
+  m.set_double_speed(2048);
+  set_mickey_ratio(512, 256);
+}
+
+bool input_pending() {
+  bool mouse = false;
+  if (state().present) {
+    read_motion_counters();
+    mouse = moved();
+  }
+  return mouse || pc().kbd.key_available();
+}
+
+std::uint8_t wait_for_input() {
+  MouseState& s = state();
+  Pc& m = pc();
+  s.arrow = false;
+  std::uint8_t key = kNoMouseKey;
+  if (s.present) {
+    m.con.flush();
+    MouseStatus status;
+    // Sleeping on the input for the millisecond keeps the poll's meaning
+    // without keeping a processor busy.
+    do {
+      m.kbd.wait_input(1);
+      read_motion_counters();
+      status = m.mouse.position_and_buttons();
+    } while (status.buttons == 0 && !m.kbd.key_available() && !moved());
+    std::uint16_t buttons = m.mouse.button_press_info(0xFFFF).buttons;
+    // Each later rule wins: motion over buttons, vertical over horizontal,
+    // the right button over the left.
+    if (buttons & 1) key = 13;
+    if (buttons & 2) key = 27;
+    if (s.motion.horizontal < 0) key = 75;
+    if (s.motion.horizontal > 0) key = 77;
+    if (s.motion.vertical < 0) key = 72;
+    if (s.motion.vertical > 0) key = 80;
+    s.arrow = key == 72 || key == 75 || key == 77 || key == 80;
+  }
+  if (key == kNoMouseKey) return m.kbd.read_key();
+  m.clock.delay(kMouseKeyPauseMs);
+  return key;
+}
+
+}  // namespace kal
