@@ -1,36 +1,11 @@
 #include "screen/colour_picker.h"
 
-#include <utility>
 #include <vector>
 
 #include "screen_fixture.h"
 
 namespace kal::test {
 namespace {
-
-// Keeps the screen as it stood at each moment of the virtual clock, so a
-// test can look at what the picker showed while it waited for a key.
-class ScreenRecorder : public Display {
- public:
-  explicit ScreenRecorder(VirtualClock& c) : clock_(c) {}
-  void changed(const Console& con) override {
-    if (shots_.empty() || shots_.back().first != clock_.now_)
-      shots_.push_back({clock_.now_, con.cells()});
-    else
-      shots_.back().second = con.cells();
-  }
-  // The screen shown just before the clock reached t.
-  const Console::Screen& before(std::uint64_t t) const {
-    const Console::Screen* last = nullptr;
-    for (const auto& [at, screen] : shots_)
-      if (at < t) last = &screen;
-    return *last;
-  }
-
- private:
-  VirtualClock& clock_;
-  std::vector<std::pair<std::uint64_t, Console::Screen>> shots_;
-};
 
 class ColourPickerTest : public ScreenTest {
  protected:

@@ -6,6 +6,8 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "screen/windows.h"
 #include "support/fake_pc.h"
@@ -22,6 +24,36 @@ inline Str row_text(const FakePc& f, int row1) {
   r.erase(r.find_last_not_of(' ') + 1);
   return Str(std::string_view(r));
 }
+
+// Keeps the screen as it stood at each moment of the virtual clock, so a
+// test can look at what was shown while the program waited.
+class ScreenRecorder : public Display {
+ public:
+  explicit ScreenRecorder(VirtualClock& c) : clock_(c) {}
+  void changed(const Console& con) override {
+    if (shots_.empty() || shots_.back().at != clock_.now_) shots_.push_back({clock_.now_, {}, false});
+    shots_.back().cells = con.cells();
+    shots_.back().cursor_hidden = con.cursor_hidden();
+  }
+  // The screen shown just before the clock reached t.
+  const Console::Screen& before(std::uint64_t t) const { return shot(t).cells; }
+  bool cursor_hidden_before(std::uint64_t t) const { return shot(t).cursor_hidden; }
+
+ private:
+  struct Shot {
+    std::uint64_t at;
+    Console::Screen cells;
+    bool cursor_hidden;
+  };
+  const Shot& shot(std::uint64_t t) const {
+    const Shot* last = &shots_.front();
+    for (const Shot& s : shots_)
+      if (s.at < t) last = &s;
+    return *last;
+  }
+  VirtualClock& clock_;
+  std::vector<Shot> shots_;
+};
 
 class ScreenTest : public ::testing::Test {
  protected:
