@@ -1,0 +1,157 @@
+// The built program against its own checksum file: a fresh build starts
+// without a report, and copies changed the ways a virus would change them
+// are caught. Runs the binary in plain mode, input from /dev/null.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "selftest_fixture.h"
+
+extern char** environ;
+
+namespace kal::test {
+namespace {
+
+const fs::path kOut = KALVISTO_OUT_DIR;
+
+struct Outcome {
+  int code = -1;
+  std::string screen;  // the last screen, as plain mode leaves it on stdout
+};
+
+// Starts the program directly (no shell) in dir, with PATH leading to the
+// companion files, and waits at most a minute for it.
+Outcome run_program(const fs::path& program, const fs::path& dir, std::vector<std::string> args = {}) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).rfind("PATH=", 0) != 0) env.emplace_back(*e);
+  const char* path = std::getenv("PATH");
+  env.push_back("PATH=" + kOut.string() + ":" + (path ? path : "/usr/bin:/bin"));
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  std::string prog = program.string();
+  std::vector<char*> argv{prog.data()};
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  const fs::path out = dir / "stdout.txt";
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  Outcome o;
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot start " << prog;
+    return o;
+  }
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the program did not end";
+      return o;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  o.screen = read_bytes(out);
+  return o;
+}
+
+class BuiltProgram : public TempDirTest {
+ public:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    if (!fs::exists(kOut / "kalvisto") || !fs::exists(kOut / "KALVISTO.XXX"))
+      GTEST_SKIP() << "the program is not built yet";
+  }
+  // A copy of the program with its checksum file, the copy's date kept.
+  fs::path copy() {
+    fs::path p = dir_ / "kalvisto";
+    fs::copy_file(kOut / "kalvisto", p, fs::copy_options::overwrite_existing);
+    fs::copy_file(kOut / "KALVISTO.XXX", dir_ / "KALVISTO.XXX", fs::copy_options::overwrite_existing);
+    fs::last_write_time(p, fs::last_write_time(kOut / "kalvisto"));
+    return p;
+  }
+  void keep_date(const fs::path& p) { fs::last_write_time(p, fs::last_write_time(kOut / "kalvisto")); }
+};
+
+bool reported(const Outcome& o) { return o.screen.find("Checksumme verändert worden.") != std::string::npos; }
+
+TEST_F(BuiltProgram, FreshBuildStartsWithoutReport) {
+  Outcome o = run_program(kOut / "kalvisto", dir_);
+  EXPECT_NE(o.code, 1) << o.screen;
+  EXPECT_FALSE(reported(o)) << o.screen;
+  // The copy with its own checksum file passes as well.
+  Outcome c = run_program(copy(), dir_);
+  EXPECT_NE(c.code, 1) << c.screen;
+  EXPECT_FALSE(reported(c)) << c.screen;
+}
+
+TEST_F(BuiltProgram, OneByteChanged) {
+  fs::path p = copy();
+  std::string bytes = read_bytes(p);
+  // A byte of the compiler's note, which the loader never looks at.
+  std::size_t at = bytes.find("GCC: (");
+  if (at == std::string::npos) at = bytes.size() - 1;
+  bytes[at] = static_cast<char>(bytes[at] + 1);
+  write_bytes(p, bytes);
+  fs::permissions(p, fs::perms::owner_all);
+  keep_date(p);
+  Outcome o = run_program(p, dir_);
+  EXPECT_EQ(o.code, 1);
+  EXPECT_NE(o.screen.find("#######   Checksummenfehler in Datei KALVISTO.XXX !   #######"), std::string::npos)
+      << o.screen;
+}
+
+TEST_F(BuiltProgram, NewDate) {
+  fs::path p = copy();
+  fs::last_write_time(p, fs::last_write_time(p) + std::chrono::hours(24));
+  Outcome o = run_program(p, dir_);
+  EXPECT_EQ(o.code, 1);
+  EXPECT_NE(o.screen.find("#######   Datum der Datei KALVISTO.EXE hat sich verändert!   ######"),
+            std::string::npos)
+      << o.screen;
+}
+
+TEST_F(BuiltProgram, GrownBy512Bytes) {
+  fs::path p = copy();
+  write_bytes(p, read_bytes(p) + std::string(512, '\x90'));
+  fs::permissions(p, fs::perms::owner_all);
+  keep_date(p);
+  Outcome o = run_program(p, dir_);
+  EXPECT_EQ(o.code, 1);
+  EXPECT_NE(o.screen.find("#######   Länge der Datei KALVISTO.EXE hat sich geändert   #######"),
+            std::string::npos)
+      << o.screen;
+  EXPECT_NE(o.screen.find("Programm ist um 512 Bytes größer geworden!"), std::string::npos);
+  EXPECT_NE(o.screen.find("durch einen Polish-2-Virus!"), std::string::npos);
+}
+
+TEST_F(BuiltProgram, ListSwitchEndsWithZero) {
+  // Input has ended: the question takes "N", the pauses and the key wait
+  // take Escape, and the screen before the listing comes back.
+  Outcome o = run_program(kOut / "kalvisto", dir_, {"/List"});
+  EXPECT_EQ(o.code, 0) << o.screen;
+  EXPECT_EQ(o.screen.find("TOTAL: 177 viruses!"), std::string::npos) << o.screen;
+  EXPECT_NE(o.screen.find("Teste auf Virenbefall!"), std::string::npos) << o.screen;
+}
+
+}  // namespace
+}  // namespace kal::test
