@@ -35,6 +35,7 @@ constexpr std::uint32_t kStackBytes = kEntryBytes * (kMaxWindows + 1);
 struct WindowSystem {
   const Pc* machine = nullptr;
   std::uint32_t heap_end = 0;  // the model address after our blocks
+  std::uint64_t generation = 0;  // the console's change count when last seen
   std::vector<Cell> save;      // the save buffer's cells
   std::array<Entry, kMaxWindows + 1> stack{};
   int count = 0;
@@ -54,12 +55,16 @@ std::uint32_t take_block(std::uint32_t bytes) {
   return *off;
 }
 
-// A machine that never ran the start-up (or a fresh one in the place of
-// an old one) gets its window system now.
+// A machine that never ran the start-up gets its window system now. A new
+// machine may stand at the old one's address; its heap pointer or its
+// console's change count then lie below what the old one had reached.
 WindowSystem& ready() {
   WindowSystem& s = sys();
-  if (s.machine != &pc() || pc().heap.top() < s.heap_end) window_system_startup();
-  return sys();
+  Pc& m = pc();
+  if (s.machine != &m || m.heap.top() < s.heap_end || m.con.generation() < s.generation)
+    window_system_startup();
+  s.generation = m.con.generation();
+  return s;
 }
 
 void video_mode_test(WindowSystem& s) { s.mono = pc().con.video_mode() == 7; }

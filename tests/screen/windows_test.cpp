@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,22 @@ TEST(WindowSystem, AFreshMachineStartsWithAnEmptyStack) {
   window_system_startup();
   EXPECT_EQ(window_count(), 0);
   EXPECT_EQ(save_buffer_fill(), 0);
+}
+
+TEST(WindowSystem, ANewMachineInTheOldOnesPlaceStartsAfresh) {
+  for (bool heap_used_first : {false, true}) {
+    std::optional<FakePc> machine;
+    machine.emplace();
+    window_system_startup();
+    open_window("", 1, 1, 40, 10);
+    open_window("", 5, 5, 50, 15);
+    machine.reset();
+    machine.emplace();  // same address, never started
+    Heap::Buffer taken;
+    if (heap_used_first) taken = pc().heap.take(20000);
+    EXPECT_EQ(window_count(), 0) << heap_used_first;
+    EXPECT_EQ(save_buffer_fill(), 0) << heap_used_first;
+  }
 }
 
 TEST(MemoryTest, EnoughHeapOnlyResetsTheStack) {
