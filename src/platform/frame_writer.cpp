@@ -1,0 +1,152 @@
+#include "platform/frame_writer.h"
+
+#include <string_view>
+
+#include "platform/cp437.h"
+
+namespace kal {
+
+namespace {
+
+// PC colour numbers put blue in bit 0 and red in bit 2; ANSI the other way.
+int ansi_colour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
+
+std::string colour_sgr(std::uint8_t a) {
+  std::string s = "\x1b[0;";
+  if (a & 0x80) s += "5;";
+  int fg = ansi_colour(a & 7);
+  s += std::to_string((a & 8) ? 90 + fg : 30 + fg);
+  s += ';';
+  s += std::to_string(40 + ansi_colour((a >> 4) & 7));
+  s += 'm';
+  return s;
+}
+
+// The monochrome adapter: 00h/08h/80h/88h show nothing, black on light
+// grey is reverse video, blue foreground is underlined, bit 3 is bright.
+std::string mono_sgr(std::uint8_t a, bool& visible) {
+  int fg = a & 7, bg = (a >> 4) & 7;
+  visible = !(fg == 0 && bg == 0);
+  std::string s = "\x1b[0";
+  if (fg == 0 && bg == 7) {
+    s += ";7";
+  } else if (visible) {
+    if (a & 8) s += ";1";
+    if (fg == 1) s += ";4";
+  }
+  if (visible && (a & 0x80)) s += ";5";
+  s += 'm';
+  return s;
+}
+
+}  // namespace
+
+bool terminal_is_monochrome(const char* term, const char* no_color) {
+  if (no_color && *no_color) return true;
+  if (!term || !*term) return true;
+  std::string_view t(term);
+  if (t == "dumb") return true;
+  if (t.size() > 2 && t.substr(0, 2) == "vt" && t[2] >= '0' && t[2] <= '9') return true;
+  if (t.ends_with("-mono") || t.ends_with("-m")) return true;
+  return false;
+}
+
+int cursor_shape(std::uint8_t start, std::uint8_t end) {
+  start &= 0x1F;
+  end &= 0x1F;
+  // A cursor that starts in the lower half of its lines is an underline.
+  if (start <= end && start * 2 > end) return 3;
+  return 1;
+}
+
+void append_utf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (u >> 18));
+    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+}
+
+FrameWriter::FrameWriter(bool monochrome) : mono_(monochrome) {
+  for (int a = 0; a < 256; ++a) {
+    bool visible = true;
+    sgr_[a] = mono_ ? mono_sgr(static_cast<std::uint8_t>(a), visible)
+                    : colour_sgr(static_cast<std::uint8_t>(a));
+    visible_[a] = visible;
+  }
+}
+
+void FrameWriter::move_to(std::string& out, int col, int row) {
+  if (col == term_col_ && row == term_row_) return;
+  out += "\x1b[";
+  out += std::to_string(row + 1);
+  out += ';';
+  out += std::to_string(col + 1);
+  out += 'H';
+  term_col_ = col;
+  term_row_ = row;
+}
+
+std::string FrameWriter::frame(const Console& con) {
+  std::string out;
+  const auto& cells = con.cells();
+  bool whole = !valid_;
+  if (whole) {
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    term_col_ = term_row_ = 0;
+    term_sgr_ = -1;
+    cursor_shown_ = cursor_shape_ = -1;
+  }
+  for (int row = 0; row < Console::kRows; ++row) {
+    for (int col = 0; col < Console::kCols; ++col) {
+      int i = row * Console::kCols + col;
+      Cell c = cells[i];
+      if (!whole && c == last_[i]) continue;
+      // Monochrome attributes that draw alike need no new SGR: compare the
+      // sequences, which the table holds once per attribute.
+      move_to(out, col, row);
+      const std::string& s = sgr_[c.attr];
+      if (term_sgr_ < 0 || s != sgr_[term_sgr_]) {
+        out += s;
+        term_sgr_ = c.attr;
+      }
+      std::uint8_t ch = visible_[c.attr] ? c.ch : ' ';
+      append_utf8(out, ch == 0 ? U' ' : kCp437ToUnicode[ch]);
+      ++term_col_;
+      // At the right edge the terminal holds a pending wrap, and the glyphs
+      // of codes 1-31 and 127 are drawn wide by some fonts: place anew.
+      if (term_col_ >= Console::kCols || (ch > 0 && ch < 32) || ch == 127) term_col_ = -1;
+    }
+  }
+  last_ = cells;
+  valid_ = true;
+
+  int col = con.cursor_col(), row = con.cursor_row();
+  bool shown = !con.cursor_hidden() && (con.cursor_start() & 0x20) == 0 && col >= 0 &&
+               col < Console::kCols && row >= 0 && row < Console::kRows;
+  if (shown) {
+    move_to(out, col, row);
+    int shape = cursor_shape(con.cursor_start(), con.cursor_end());
+    if (shape != cursor_shape_) {
+      out += "\x1b[" + std::to_string(shape) + " q";
+      cursor_shape_ = shape;
+    }
+    if (cursor_shown_ != 1) out += "\x1b[?25h";
+  } else if (cursor_shown_ != 0) {
+    out += "\x1b[?25l";
+  }
+  cursor_shown_ = shown ? 1 : 0;
+  return out;
+}
+
+}  // namespace kal

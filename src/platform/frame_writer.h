@@ -1,0 +1,54 @@
+#pragma once
+// Turns the cell buffer into terminal output: each frame is only the cells
+// that differ from the last frame sent, with the colours, the cursor place
+// and the cursor shape, as one string to be written with one write().
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/console.h"
+
+namespace kal {
+
+// True when the terminal should get the monochrome screen (video mode 7):
+// NO_COLOR set, no TERM, or a terminal known to have no colours.
+bool terminal_is_monochrome(const char* term, const char* no_color);
+
+class FrameWriter {
+ public:
+  // monochrome: attributes are shown the way a monochrome adapter shows
+  // them (bright, underline, reverse, blink) instead of as colours.
+  explicit FrameWriter(bool monochrome);
+
+  // The bytes that bring the terminal from the last frame to this screen.
+  // The first frame (and the one after invalidate()) clears and draws all.
+  std::string frame(const Console& con);
+  // The terminal's contents are unknown (resized, overwritten): draw whole.
+  void invalidate() { valid_ = false; }
+
+  // SGR sequence for an attribute (starts from SGR 0, so it stands alone).
+  const std::string& sgr(std::uint8_t attr) const { return sgr_[attr]; }
+
+ private:
+  void move_to(std::string& out, int col, int row);
+
+  bool mono_;
+  bool valid_ = false;
+  std::array<std::string, 256> sgr_;
+  std::array<bool, 256> visible_{};  // monochrome "invisible" attributes draw blanks
+  Console::Screen last_{};
+  // What the terminal has now; -1 for unknown.
+  int term_col_ = -1, term_row_ = -1;
+  int term_sgr_ = -1;
+  int cursor_shown_ = -1;
+  int cursor_shape_ = -1;
+};
+
+// The DECSCUSR shape for a PC cursor of scan lines start..end:
+// 1 blinking block, 3 blinking underline.
+int cursor_shape(std::uint8_t start, std::uint8_t end);
+
+// Appends the UTF-8 form of a code point.
+void append_utf8(std::string& out, char32_t u);
+
+}  // namespace kal

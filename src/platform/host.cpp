@@ -1,0 +1,101 @@
+#include "platform/host.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/child_output.h"
+#include "platform/frame_writer.h"
+#include "platform/host_clock.h"
+#include "platform/host_keyboard.h"
+#include "platform/host_signals.h"
+#include "platform/host_speaker.h"
+#include "platform/pc.h"
+#include "platform/plain_screen.h"
+#include "platform/terminal_display.h"
+#include "platform/terminal_mouse.h"
+#include "platform/terminal_session.h"
+
+namespace kal {
+
+namespace {
+
+void restore_at_exit() { TerminalSession::emergency_end(); }
+
+}  // namespace
+
+int run_on_host(int argc, char** argv, void (*program)()) {
+  host::install_signals();
+  const bool monochrome = terminal_is_monochrome(std::getenv("TERM"), std::getenv("NO_COLOR"));
+
+  TerminalSession session;
+  const bool terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) &&
+                        session.begin(STDIN_FILENO, STDOUT_FILENO);
+  // Should anything call exit() on the way, the terminal still comes back.
+  static bool at_exit_registered = false;
+  if (terminal && !at_exit_registered) at_exit_registered = std::atexit(restore_at_exit) == 0;
+
+  Dos dos(std::vector<std::string>(argv, argv + argc));
+  HostClock clock;
+  HostKeyboard keyboard(STDIN_FILENO);
+  TerminalMouse mouse(terminal);
+  HostSpeaker speaker(terminal ? STDOUT_FILENO : -1);
+  TerminalDisplay terminal_display(STDOUT_FILENO, monochrome);
+  PlainDisplay plain_display;
+  Display& display = terminal ? static_cast<Display&>(terminal_display) : plain_display;
+
+  Pc machine(keyboard, mouse, clock, speaker, display, dos, monochrome ? 7 : 3);
+  Pc* previous = install_pc(&machine);
+
+  auto draw_now = [&machine] { machine.con.flush(); };
+  keyboard.before_wait = draw_now;
+  clock.before_wait = draw_now;
+  if (terminal) {
+    keyboard.set_mouse(&mouse);
+    mouse.pump = [&keyboard] { keyboard.pump(0); };
+    host::set_resize_handler([&terminal_display] { terminal_display.resized(); });
+  }
+  ChildOutput child_output(machine.con);
+  dos.output_sink = [&child_output](const std::string& s) { child_output.write(s); };
+
+  int code = 0;
+  std::string failure;
+  host::arm_break(true);
+  try {
+    program();
+    halt(0);  // falling off the end of the program ends it like halt(0)
+  } catch (const ProgramEnd& end) {
+    code = end.code;
+  } catch (const std::exception& e) {
+    failure = e.what();
+    code = host::kCrashExitCode;
+  } catch (...) {
+    failure = "unknown exception";
+    code = host::kCrashExitCode;
+  }
+  host::arm_break(false);
+
+  speaker.nosound();
+  if (terminal) {
+    machine.con.flush();  // the last screen stays in the terminal
+    session.end();
+    host::set_resize_handler(nullptr);
+  } else {
+    std::string text = screen_text(machine.con);
+    write_all(STDOUT_FILENO, text.data(), text.size());
+  }
+  if (!failure.empty()) {
+    std::string line = "kalvisto: internal error: " + failure + "\n";
+    write_all(STDERR_FILENO, line.data(), line.size());
+  }
+  dos.output_sink = nullptr;
+  install_pc(previous);
+  return code;
+}
+
+}  // namespace kal

@@ -1,0 +1,109 @@
+#include "platform/host_keyboard.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/host_clock.h"
+#include "platform/host_signals.h"
+#include "platform/terminal_mouse.h"
+
+namespace kal {
+
+void HostKeyboard::take(std::vector<InputEvent>& events) {
+  for (const auto& e : events) {
+    switch (e.kind) {
+      case InputEvent::Kind::Char:
+        if (e.code == 3) {
+          host::request_break();  // Ctrl-C: Ctrl-Break, not a key
+        } else {
+          keys_.push_back(e.code);
+        }
+        break;
+      case InputEvent::Kind::Extended:
+        keys_.push_back(0);
+        keys_.push_back(e.code);
+        break;
+      case InputEvent::Kind::Mouse:
+        if (mouse_) {
+          mouse_->report(e.mouse);
+          mouse_came_ = true;
+        }
+        break;
+    }
+  }
+  events.clear();
+}
+
+bool HostKeyboard::pump(int timeout_ms) {
+  std::size_t keys_before = keys_.size();
+  mouse_came_ = false;
+  std::uint64_t now = monotonic_ms();
+  parser_.tick(now, events_);
+  take(events_);
+  if (keys_.size() == keys_before) {
+    // A pending ESC must become Escape in time, however long the wait.
+    if (auto d = parser_.deadline()) {
+      int left = *d > now ? static_cast<int>(*d - now) : 0;
+      if (timeout_ms < 0 || left < timeout_ms) timeout_ms = left;
+    }
+    struct pollfd p[2] = {{host::wake_fd(), POLLIN, 0}, {fd_, POLLIN, 0}};
+    int count = eof_ ? 1 : 2;
+    int n = ::poll(p, static_cast<nfds_t>(count), timeout_ms);
+    if (n > 0 && count == 2 && p[1].revents) {
+      char buf[4096];
+      ssize_t got = ::read(fd_, buf, sizeof buf);
+      now = monotonic_ms();
+      if (got > 0) {
+        parser_.feed(std::string_view(buf, static_cast<std::size_t>(got)), now, events_);
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        eof_ = true;  // end of the input, or the terminal has gone
+        parser_.finish(events_);
+      }
+    }
+    parser_.tick(monotonic_ms(), events_);
+    take(events_);
+  }
+  host::service();
+  return keys_.size() != keys_before || mouse_came_;
+}
+
+bool HostKeyboard::key_available() {
+  if (keys_.empty()) {
+    if (before_wait) before_wait();
+    pump(0);
+  } else {
+    host::service();
+  }
+  return !keys_.empty();
+}
+
+std::uint8_t HostKeyboard::read_key() {
+  while (keys_.empty()) {
+    if (eof_) {
+      host::service();
+      return 27;
+    }
+    if (before_wait) before_wait();
+    pump(-1);
+  }
+  host::service();
+  std::uint8_t k = keys_.front();
+  keys_.pop_front();
+  return k;
+}
+
+bool HostKeyboard::wait_input(int ms) {
+  if (!keys_.empty()) return true;
+  if (before_wait) before_wait();
+  std::uint64_t until = monotonic_ms() + static_cast<std::uint64_t>(ms > 0 ? ms : 0);
+  for (;;) {
+    std::uint64_t now = monotonic_ms();
+    int left = now < until ? static_cast<int>(until - now) : 0;
+    if (pump(left)) return true;
+    if (monotonic_ms() >= until) return false;
+  }
+}
+
+}  // namespace kal

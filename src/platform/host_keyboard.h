@@ -1,0 +1,48 @@
+#pragma once
+// The keyboard on the host, for both modes: the bytes of stdin decoded by
+// the input parser into PC keys (an extended key is 0, then its scan code).
+// In terminal mode mouse reports go to the terminal mouse; a typed Ctrl-C
+// is Ctrl-Break. When stdin ends (plain mode), no key is available, every
+// read yields Escape and ended() is true, so nothing waits forever.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "platform/devices.h"
+#include "platform/input_parser.h"
+
+namespace kal {
+
+class TerminalMouse;
+
+class HostKeyboard : public Keyboard {
+ public:
+  explicit HostKeyboard(int fd) : fd_(fd) {}
+
+  bool key_available() override;
+  std::uint8_t read_key() override;
+  bool wait_input(int ms) override;
+  bool ended() const override { return eof_ && keys_.empty(); }
+
+  // Runs before every wait: draws the screen.
+  std::function<void()> before_wait;
+  void set_mouse(TerminalMouse* m) { mouse_ = m; }
+
+  // Reads what has come, waiting up to timeout_ms (-1: until something
+  // comes) for input. True when a key or a mouse report arrived.
+  bool pump(int timeout_ms);
+
+ private:
+  void take(std::vector<InputEvent>& events);
+
+  int fd_;
+  bool eof_ = false;
+  InputParser parser_;
+  std::deque<std::uint8_t> keys_;
+  std::vector<InputEvent> events_;
+  TerminalMouse* mouse_ = nullptr;
+  bool mouse_came_ = false;
+};
+
+}  // namespace kal

@@ -1,0 +1,138 @@
+#include "platform/host_signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/host_speaker.h"
+#include "platform/program_end.h"
+#include "platform/terminal_session.h"
+
+namespace kal::host {
+
+namespace {
+
+int g_pipe[2] = {-1, -1};
+volatile sig_atomic_t g_break = 0;
+volatile sig_atomic_t g_resize = 0;
+volatile sig_atomic_t g_armed = 0;
+bool g_ending = false;
+std::function<void()> g_resize_handler;
+
+void wake(char c) {
+  if (g_pipe[1] < 0) return;
+  int saved = errno;
+  ssize_t ignored = ::write(g_pipe[1], &c, 1);
+  (void)ignored;
+  errno = saved;
+}
+
+void say(const char* s) {
+  ssize_t ignored = ::write(2, s, std::strlen(s));
+  (void)ignored;
+}
+
+void on_stop_signal(int) {
+  // A second stop while the first still waits for a safe point: the
+  // program is busy and the user insists, so end now.
+  if (g_break && g_armed) {
+    TerminalSession::emergency_end();
+    speaker_emergency_stop();
+    say("kalvisto: abgebrochen\n");
+    ::_exit(kBreakExitCode);
+  }
+  g_break = 1;
+  wake('b');
+}
+
+void on_resize(int) {
+  g_resize = 1;
+  wake('w');
+}
+
+const char* crash_name(int sig) {
+  switch (sig) {
+    case SIGSEGV:
+      return "SIGSEGV (invalid memory access)";
+    case SIGBUS:
+      return "SIGBUS (bus error)";
+    case SIGFPE:
+      return "SIGFPE (arithmetic fault)";
+    case SIGILL:
+      return "SIGILL (illegal instruction)";
+    case SIGABRT:
+      return "SIGABRT (aborted)";
+    default:
+      return "unknown";
+  }
+}
+
+void on_crash(int sig) {
+  TerminalSession::emergency_end();
+  speaker_emergency_stop();
+  say("kalvisto: internal error, signal ");
+  say(crash_name(sig));
+  say("; terminal restored\n");
+  ::_exit(kCrashExitCode);
+}
+
+void handle(int sig, void (*fn)(int), int flags) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = fn;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  ::sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+void install_signals() {
+  if (g_pipe[0] >= 0) return;
+  if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_pipe[0] = g_pipe[1] = -1;
+  // Crash handlers run on a stack of their own, so a stack overflow is
+  // reported as well.
+  static char alt_stack[64 * 1024];
+  stack_t ss;
+  std::memset(&ss, 0, sizeof ss);
+  ss.ss_sp = alt_stack;
+  ss.ss_size = sizeof alt_stack;
+  ::sigaltstack(&ss, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) handle(sig, on_stop_signal, SA_RESTART);
+  handle(SIGWINCH, on_resize, SA_RESTART);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    handle(sig, on_crash, SA_ONSTACK | SA_RESETHAND);
+}
+
+int wake_fd() { return g_pipe[0]; }
+
+void set_resize_handler(std::function<void()> handler) { g_resize_handler = std::move(handler); }
+
+void request_break() { g_break = 1; }
+
+void arm_break(bool on) {
+  g_armed = on ? 1 : 0;
+  if (on) g_ending = false;
+}
+
+void service() {
+  if (g_pipe[0] >= 0) {
+    char buf[64];
+    while (::read(g_pipe[0], buf, sizeof buf) > 0) {
+    }
+  }
+  if (g_resize) {
+    g_resize = 0;
+    if (g_resize_handler) g_resize_handler();
+  }
+  if (g_break && g_armed && !g_ending) {
+    g_break = 0;
+    g_ending = true;
+    halt(kBreakExitCode);
+  }
+}
+
+}  // namespace kal::host

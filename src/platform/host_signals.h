@@ -1,0 +1,32 @@
+#pragma once
+// Signals on the host. Handlers only note what came and wake the waits
+// through a self-pipe; the program acts on it at its next safe point (a key
+// wait, a delay, a console change): SIGINT, SIGTERM and SIGHUP end it as
+// Ctrl-Break (code 255), SIGWINCH redraws. Crash signals give the terminal
+// back at once and end the process with kCrashExitCode.
+#include <functional>
+
+namespace kal::host {
+
+// Exit code after a crash signal: the code of a run-time fault.
+inline constexpr int kCrashExitCode = 3;
+
+// Installs the handlers and the self-pipe; once per process.
+void install_signals();
+// The read end of the self-pipe, for poll() in the waits (-1 before install).
+int wake_fd();
+
+// Called at a safe point after SIGWINCH.
+void set_resize_handler(std::function<void()> handler);
+
+// A typed Ctrl-C counts as Ctrl-Break.
+void request_break();
+// Breaks end the program only while it runs (not during start-up or the
+// final drawing after its end).
+void arm_break(bool on);
+
+// The safe point: empties the self-pipe, redraws after a resize, and ends
+// the program through halt(255) when a break is pending.
+void service();
+
+}  // namespace kal::host

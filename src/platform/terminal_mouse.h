@@ -1,0 +1,61 @@
+#pragma once
+// The mouse driver in terminal mode, fed with the terminal's mouse
+// reports. Motion between cells fills the motion counters (8 mickeys per
+// cell), the buttons the button status; a click whose press and release
+// came in between two looks still shows as held once, as a real click is
+// long enough for the program's 1 ms poll. The set-up calls (position,
+// limits, mickey ratio, double speed) only prepare the driver's invisible
+// cursor and are recorded.
+#include <array>
+#include <functional>
+
+#include "platform/devices.h"
+#include "platform/input_parser.h"
+
+namespace kal {
+
+class TerminalMouse : public MouseDriver {
+ public:
+  static constexpr int kMickeysPerCell = 8;
+  static constexpr int kPixelsPerCell = 8;
+
+  explicit TerminalMouse(bool present) : present_(present) {}
+
+  // Reads what the terminal sent so far; set by the keyboard that reads it.
+  std::function<void()> pump;
+  void report(const MouseReport& m);
+
+  bool installed() const override { return present_; }
+  MouseStatus position_and_buttons() override;
+  void set_position(int cx, int dx) override;
+  MousePress button_press_info(std::uint16_t button) override;
+  void set_horizontal_limits(int min, int max) override;
+  void set_vertical_limits(int min, int max) override;
+  MouseMotion read_motion() override;
+  void set_mickey_ratio(int h, int v) override;
+  void set_double_speed(int threshold) override;
+
+  // What the set-up calls asked for.
+  struct Setup {
+    int min_x = 0, max_x = 639, min_y = 0, max_y = 199;
+    int mickey_h = 8, mickey_v = 16, double_speed = 64;
+  };
+  const Setup& setup() const { return setup_; }
+
+ private:
+  void refresh();
+  std::uint16_t status() const { return held_ | unseen_; }
+
+  bool present_;
+  std::uint16_t held_ = 0;    // buttons down now (bit 0 left, 1 right, 2 middle)
+  std::uint16_t unseen_ = 0;  // pressed and released before anyone looked
+  std::uint16_t seen_ = 0;    // held buttons the program has seen down
+  int x_ = 0, y_ = 0;         // pixels
+  int last_col_ = 0, last_row_ = 0;  // 0: no report yet
+  int motion_h_ = 0, motion_v_ = 0;
+  std::array<std::uint16_t, 3> presses_{};
+  std::array<std::int16_t, 3> press_x_{}, press_y_{};
+  Setup setup_;
+};
+
+}  // namespace kal
