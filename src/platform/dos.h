@@ -57,10 +57,10 @@ class DosFile {
   DosFile& operator=(const DosFile&) = delete;
   const Str& name() const { return name_; }
   bool is_open() const;
+  struct Impl;  // the host side, known to the platform layer only
 
  private:
   friend class Dos;
-  struct Impl;
   Str name_;
   std::unique_ptr<Impl> impl_;
 };
@@ -110,9 +110,21 @@ class Dos {
   Str param(int i) const;  // 0: the program's own path in DOS form
 
   // --- programs ---
-  // Runs a program with a command tail; DOS error code of the start.
-  // The child's output is shown on the console through output_sink.
+  // Runs a program with a command tail; DOS error code of the start
+  // (2 not found, 5 access denied, 8 no memory, 11 invalid format).
+  // No shell is ever used. When program is the command interpreter
+  // ("COMSPEC", or kBuiltinInterpreter when the host has none), the tail
+  // is "/C program arguments", optionally ending in ">nul", and the program
+  // is started directly. Arguments are separated by blanks; a double quote
+  // groups an argument that holds blanks, and inside such a group two
+  // quotes stand for one (quoted() builds such an argument). Nothing else
+  // in a tail has a meaning of its own.
+  // The child's standard output and error (only the error with ">nul") are
+  // handed, as the host bytes the child wrote, to output_sink when set.
+  // A start that fails also leaves its code as the child's return code.
   int exec(const Str& program, const Str& tail);
+  static constexpr const char* kBuiltinInterpreter = "C:\\KALCMD.COM";
+  static Str quoted(const Str& arg);
   int child_exit_code() const { return child_code_; }
   void swap_vectors() {}
   std::function<void(const std::string&)> output_sink;

@@ -1,0 +1,62 @@
+// The environment and the command line as a DOS program sees them.
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/dos.h"
+#include "platform/host_names.h"
+
+namespace kal {
+
+Str Dos::getenv(const Str& name) {
+  std::string key = host_names::dos_upper(name.view());
+  if (key == "PATH") {
+    // Each host entry in DOS form, so the lookup can join names to it.
+    const char* host = std::getenv("PATH");
+    if (!host) return {};
+    std::string list = host, out;
+    for (std::size_t i = 0; i <= list.size();) {
+      std::size_t j = list.find(':', i);
+      if (j == std::string::npos) j = list.size();
+      std::string entry = list.substr(i, j - i);
+      i = j + 1;
+      if (entry.empty()) continue;  // the current directory is searched first anyway
+      if (!out.empty()) out += ';';
+      out += host_names::dos_form(entry).str();
+      if (out.size() >= Str::kMax) break;
+    }
+    return Str(std::string_view(out));
+  }
+  if (key == "COMSPEC") {
+    const char* host = std::getenv("COMSPEC");
+    if (host && *host) return Str(std::string_view(host_names::utf8_to_cp437(host).value_or("")));
+    return Str(std::string_view(kBuiltinInterpreter));
+  }
+  const char* value = std::getenv(name.str().c_str());
+  if (!value) value = std::getenv(key.c_str());
+  if (!value) return {};
+  return Str(std::string_view(host_names::utf8_to_cp437(value).value_or(value)));
+}
+
+int Dos::param_count() const {
+  return args_.empty() ? 0 : static_cast<int>(args_.size()) - 1;
+}
+
+Str Dos::param(int i) const {
+  if (i < 0 || i > param_count()) return {};
+  if (i == 0) {
+    // The running program itself, wherever it was started from.
+    std::string self(4096, '\0');
+    ssize_t n = readlink("/proc/self/exe", self.data(), self.size());
+    if (n > 0) {
+      self.resize(static_cast<std::size_t>(n));
+      return host_names::dos_form(self);
+    }
+    if (args_.empty()) return {};
+    return host_names::dos_form(args_[0]);
+  }
+  const std::string& a = args_[static_cast<std::size_t>(i)];
+  return Str(std::string_view(host_names::utf8_to_cp437(a).value_or(a)));
+}
+
+}  // namespace kal

@@ -1,0 +1,478 @@
+// DOS file variables on host files: bind a name, open, read or write,
+// close; every failure goes into the shared I/O result.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/dos_errors.h"
+#include "platform/dos_file_impl.h"
+#include "platform/host_names.h"
+
+namespace kal {
+
+using dos_errors::from_errno;
+using dos_errors::Op;
+using Mode = DosFile::Impl::Mode;
+using Kind = DosFile::Impl::Kind;
+
+// ---------------------------------------------------------------- Impl
+
+int DosFile::Impl::fill() {
+  if (at_end) return 0;
+  if (buf.size() < kTextBuffer) buf.resize(kTextBuffer);
+  pos = len = 0;
+  for (;;) {
+    ssize_t n = ::read(fd, buf.data(), buf.size());
+    if (n > 0) {
+      len = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (n == 0) {
+      at_end = true;
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    at_end = true;
+    return from_errno(errno, Op::kRead);
+  }
+}
+
+int DosFile::Impl::put(const char* data, std::size_t n) {
+  if (kind == Kind::kPrinter || kind == Kind::kPrinterOff) return printer_write(*this, data, n);
+  while (n > 0) {
+    ssize_t w = ::write(fd, data, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return from_errno(errno, Op::kWrite);
+    }
+    if (w == 0) return kErrDiskWrite;
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return 0;
+}
+
+int DosFile::Impl::flush() {
+  if (mode != Mode::kTextOut || len == 0) return 0;
+  int rc = put(buf.data(), len);
+  len = 0;
+  return rc;
+}
+
+int DosFile::Impl::close() {
+  if (mode == Mode::kClosed) return 0;
+  int rc = flush();
+  bool writing = mode != Mode::kTextIn;
+  if (kind == Kind::kPrinter || kind == Kind::kPrinterOff) {
+    int p = printer_close(*this);
+    if (!rc) rc = p;
+  } else if (fd >= 0) {
+    if (::close(fd) < 0 && errno != EINTR && writing && !rc) rc = from_errno(errno, Op::kClose);
+  }
+  fd = -1;
+  mode = Mode::kClosed;
+  kind = Kind::kFile;
+  buf.clear();
+  buf.shrink_to_fit();
+  pos = len = 0;
+  at_end = false;
+  return rc;
+}
+
+DosFile::DosFile() : impl_(std::make_unique<Impl>()) {}
+DosFile::~DosFile() = default;
+bool DosFile::is_open() const { return impl_->mode != Impl::Mode::kClosed; }
+
+// ---------------------------------------------------------------- opening
+
+namespace {
+
+enum class Device { kNone, kNul, kPrinter };
+
+// DOS finds its devices under their names in any directory, with any
+// extension: "LPT1", "PRN", "NUL", "C:\OUT\NUL.TXT".
+Device device_of(const Str& name) {
+  std::string_view v = name.view();
+  if (!v.empty() && v.back() == ':') v.remove_suffix(1);
+  std::size_t cut = v.find_last_of("\\/:");
+  if (cut != std::string_view::npos) v.remove_prefix(cut + 1);
+  v = v.substr(0, v.find('.'));
+  std::string up = host_names::dos_upper(v);
+  if (up == "NUL") return Device::kNul;
+  if (up == "LPT1" || up == "PRN") return Device::kPrinter;
+  return Device::kNone;
+}
+
+// Opens a host file for a DOS name. Directories, FIFOs, sockets and
+// devices are refused without being read (and a FIFO without waiting for
+// its other end).
+int open_host(const Str& name, int flags, Op op, int& fd) {
+  fd = -1;
+  if (name.empty()) return kErrFileNotFound;
+  bool create = (flags & O_CREAT) != 0;
+  if (host_names::has_wildcards(name.view())) return create ? kErrPathNotFound : kErrFileNotFound;
+  auto r = host_names::resolve(name.view());
+  if (r.status == kErrPathNotFound) return kErrPathNotFound;
+  if (r.status == kErrFileNotFound && !create) return kErrFileNotFound;
+  struct stat st;
+  if (r.status == 0) {
+    if (stat(r.path.c_str(), &st) != 0) {
+      if (!create) return from_errno(errno, op);
+    } else if (!S_ISREG(st.st_mode)) {
+      return kErrAccessDenied;
+    }
+  }
+  fd = ::open(r.path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) return from_errno(errno, op);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    fd = -1;
+    return kErrAccessDenied;
+  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return 0;
+}
+
+// The Ctrl-Z cut of an append: the file ends at the first Ctrl-Z among
+// its last 128 bytes.
+int cut_at_ctrl_z(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return from_errno(errno, Op::kRead);
+  off_t size = st.st_size;
+  off_t from = size > 128 ? size - 128 : 0;
+  char tail[128];
+  std::size_t got = 0;
+  while (got < static_cast<std::size_t>(size - from)) {
+    ssize_t n = pread(fd, tail + got, static_cast<std::size_t>(size - from) - got, from + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return from_errno(errno, Op::kRead);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  void* z = std::memchr(tail, 0x1A, got);
+  if (z && ftruncate(fd, from + (static_cast<char*>(z) - tail)) != 0) return from_errno(errno, Op::kWrite);
+  if (lseek(fd, 0, SEEK_END) < 0) return from_errno(errno, Op::kRead);
+  return 0;
+}
+
+struct OpenKind {
+  Mode mode;
+  int flags;
+  Op op;
+  bool append;
+};
+
+int open_file(DosFile::Impl& d, const Str& name, OpenKind k) {
+  Device dev = device_of(name);
+  d.kind = Kind::kFile;
+  int rc = 0;
+  if (dev == Device::kPrinter && k.mode != Mode::kTextIn) {
+    open_printer(d);
+  } else if (dev != Device::kNone) {
+    // NUL, or reading from the printer: nothing to read, writes vanish.
+    d.fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (d.fd < 0) return from_errno(errno, Op::kOpen);
+    d.kind = Kind::kNull;
+  } else {
+    rc = open_host(name, k.flags, k.op, d.fd);
+    if (!rc && k.append) rc = cut_at_ctrl_z(d.fd);
+    if (rc) {
+      if (d.fd >= 0) ::close(d.fd);
+      d.fd = -1;
+      return rc;
+    }
+  }
+  d.mode = k.mode;
+  d.pos = d.len = 0;
+  d.at_end = false;
+  if (k.mode == Mode::kTextIn || k.mode == Mode::kTextOut) d.buf.resize(DosFile::Impl::kTextBuffer);
+  return 0;
+}
+
+}  // namespace
+
+void Dos::assign(DosFile& f, const Str& name) {
+  f.impl_->close();  // a variable bound anew forgets its old file
+  f.name_ = name;
+}
+
+void Dos::reset(DosFile& f, int record_size) {
+  f.impl_->close();
+  f.impl_->record_size = record_size > 0 ? record_size : 128;
+  set_io(open_file(*f.impl_, f.name_, {Mode::kRecord, O_RDWR, Op::kOpen, false}));
+}
+
+void Dos::rewrite(DosFile& f, int record_size) {
+  f.impl_->close();
+  f.impl_->record_size = record_size > 0 ? record_size : 128;
+  set_io(open_file(*f.impl_, f.name_, {Mode::kRecord, O_RDWR | O_CREAT | O_TRUNC, Op::kCreate, false}));
+}
+
+void Dos::reset_text(DosFile& f) {
+  f.impl_->close();
+  set_io(open_file(*f.impl_, f.name_, {Mode::kTextIn, O_RDONLY, Op::kOpen, false}));
+}
+
+void Dos::rewrite_text(DosFile& f) {
+  f.impl_->close();
+  set_io(open_file(*f.impl_, f.name_, {Mode::kTextOut, O_WRONLY | O_CREAT | O_TRUNC, Op::kCreate, false}));
+}
+
+void Dos::append_text(DosFile& f) {
+  f.impl_->close();
+  set_io(open_file(*f.impl_, f.name_, {Mode::kTextOut, O_RDWR, Op::kOpen, true}));
+}
+
+// ---------------------------------------------------------------- records
+
+int Dos::block_read(DosFile& f, void* buf, int count) {
+  DosFile::Impl& d = *f.impl_;
+  if (d.mode != Mode::kRecord) {
+    set_io(kErrNotOpen);
+    return 0;
+  }
+  if (count <= 0) return 0;
+  std::size_t want = static_cast<std::size_t>(count) * static_cast<std::size_t>(d.record_size);
+  std::size_t got = 0;
+  auto* p = static_cast<char*>(buf);
+  while (got < want && d.kind != Kind::kPrinter && d.kind != Kind::kPrinterOff) {
+    ssize_t n = ::read(d.fd, p + got, want - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      set_io(from_errno(errno, Op::kRead));
+      break;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<int>(got / static_cast<std::size_t>(d.record_size));
+}
+
+int Dos::block_write(DosFile& f, const void* buf, int count) {
+  DosFile::Impl& d = *f.impl_;
+  if (d.mode != Mode::kRecord) {
+    set_io(kErrNotOpen);
+    return 0;
+  }
+  if (count <= 0) return 0;
+  std::size_t want = static_cast<std::size_t>(count) * static_cast<std::size_t>(d.record_size);
+  if (d.kind == Kind::kPrinter || d.kind == Kind::kPrinterOff) {
+    int rc = printer_write(d, static_cast<const char*>(buf), want);
+    set_io(rc);
+    return rc ? 0 : count;
+  }
+  std::size_t done = 0;
+  auto* p = static_cast<const char*>(buf);
+  while (done < want) {
+    ssize_t n = ::write(d.fd, p + done, want - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A full disk is a write error, never a quietly short file.
+      set_io(n < 0 ? from_errno(errno, Op::kWrite) : kErrDiskWrite);
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<int>(done / static_cast<std::size_t>(d.record_size));
+}
+
+// ---------------------------------------------------------------- text
+
+Str Dos::read_line(DosFile& f) {
+  if (io_) return {};
+  DosFile::Impl& d = *f.impl_;
+  if (d.mode != Mode::kTextIn) {
+    set_io(d.mode == Mode::kClosed ? kErrNotOpen : kErrNotInput);
+    return {};
+  }
+  std::string line;
+  for (;;) {
+    if (d.pos == d.len) {
+      if (int e = d.fill()) {
+        set_io(e);
+        break;
+      }
+      if (d.len == 0) break;  // physical end
+    }
+    const char* p = d.buf.data() + d.pos;
+    const char* end = d.buf.data() + d.len;
+    const char* stop = std::find_if(p, end, [](char c) { return c == '\r' || c == 0x1A; });
+    std::size_t n = static_cast<std::size_t>(stop - p);
+    if (line.size() < Str::kMax) line.append(p, std::min(n, Str::kMax - line.size()));
+    d.pos += n;
+    if (stop == end) continue;
+    if (*stop == 0x1A) break;  // Ctrl-Z stays: the file ends there
+    ++d.pos;                   // past the CR, and one LF right after it
+    if (d.pos == d.len) {
+      if (int e = d.fill()) {
+        set_io(e);
+        break;
+      }
+    }
+    if (d.pos < d.len && d.buf[d.pos] == '\n') ++d.pos;
+    break;
+  }
+  return Str(std::string_view(line));
+}
+
+bool Dos::eof(DosFile& f) {
+  if (io_) return false;
+  DosFile::Impl& d = *f.impl_;
+  switch (d.mode) {
+    case Mode::kClosed:
+      set_io(kErrNotOpen);
+      return true;
+    case Mode::kTextOut:
+      set_io(kErrNotInput);
+      return true;
+    case Mode::kRecord: {
+      if (d.kind != Kind::kFile) return true;
+      struct stat st;
+      off_t at = lseek(d.fd, 0, SEEK_CUR);
+      return fstat(d.fd, &st) != 0 || at < 0 || at >= st.st_size;
+    }
+    case Mode::kTextIn:
+      break;
+  }
+  if (d.pos == d.len) {
+    if (int e = d.fill()) {
+      set_io(e);
+      return true;
+    }
+    if (d.len == 0) return true;
+  }
+  return d.buf[d.pos] == 0x1A;
+}
+
+void Dos::write_text(DosFile& f, const Str& s) {
+  if (io_) return;
+  DosFile::Impl& d = *f.impl_;
+  if (d.mode != Mode::kTextOut) {
+    set_io(d.mode == Mode::kClosed ? kErrNotOpen : kErrNotOutput);
+    return;
+  }
+  if (d.len + s.size() > d.buf.size()) {
+    if (int e = d.flush()) {
+      set_io(e);
+      return;
+    }
+  }
+  std::memcpy(d.buf.data() + d.len, s.data(), s.size());
+  d.len += s.size();
+  // A printer gets each write at once, as DOS hands it to the device.
+  if (d.kind == Kind::kPrinter || d.kind == Kind::kPrinterOff) set_io(d.flush());
+}
+
+void Dos::writeln_text(DosFile& f, const Str& s) {
+  if (io_) return;
+  DosFile::Impl& d = *f.impl_;
+  if (d.mode != Mode::kTextOut) {
+    set_io(d.mode == Mode::kClosed ? kErrNotOpen : kErrNotOutput);
+    return;
+  }
+  Str line = s;
+  write_text(f, line);
+  if (io_) return;
+  write_text(f, Str(std::string_view("\r\n")));
+}
+
+void Dos::close(DosFile& f) {
+  if (f.impl_->mode == Mode::kClosed) {
+    set_io(kErrNotOpen);
+    return;
+  }
+  set_io(f.impl_->close());
+}
+
+// ---------------------------------------------------------------- names
+
+void Dos::erase(DosFile& f) {
+  const Str& name = f.name_;
+  if (name.empty() || host_names::has_wildcards(name.view())) {
+    set_io(kErrFileNotFound);
+    return;
+  }
+  if (device_of(name) != Device::kNone) {
+    set_io(kErrAccessDenied);
+    return;
+  }
+  auto r = host_names::resolve(name.view());
+  if (r.status) {
+    set_io(r.status);
+    return;
+  }
+  struct stat st;
+  if (lstat(r.path.c_str(), &st) != 0) {
+    set_io(from_errno(errno, Op::kErase));
+    return;
+  }
+  // DOS deletes files only, and never a read-only one.
+  if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && faccessat(AT_FDCWD, r.path.c_str(), W_OK, AT_EACCESS) != 0)) {
+    set_io(kErrAccessDenied);
+    return;
+  }
+  if (::unlink(r.path.c_str()) != 0) set_io(from_errno(errno, Op::kErase));
+}
+
+void Dos::rename(DosFile& f, const Str& new_name) {
+  if (f.name_.empty() || host_names::has_wildcards(f.name_.view())) {
+    set_io(kErrFileNotFound);
+    return;
+  }
+  if (new_name.empty() || host_names::has_wildcards(new_name.view())) {
+    set_io(kErrPathNotFound);
+    return;
+  }
+  if (device_of(f.name_) != Device::kNone || device_of(new_name) != Device::kNone) {
+    set_io(kErrAccessDenied);
+    return;
+  }
+  auto from = host_names::resolve(f.name_.view());
+  if (from.status) {
+    set_io(from.status);
+    return;
+  }
+  auto to = host_names::resolve(new_name.view());
+  if (to.status == kErrPathNotFound) {
+    set_io(kErrPathNotFound);
+    return;
+  }
+  std::string target = to.path;
+  if (to.status == 0) {
+    // The new name is taken, unless it is this very file spelled in
+    // another letter case: then the new spelling is what the user wants.
+    std::string_view v = new_name.view();
+    std::size_t cut = v.find_last_of("\\/:");
+    std::string last = host_names::cp437_to_utf8(cut == std::string_view::npos ? v : v.substr(cut + 1));
+    target = host_names::join(host_names::parent_of(to.path), last);
+    if (to.path != from.path || target == from.path) {
+      set_io(kErrAccessDenied);
+      return;
+    }
+  }
+  // DOS never replaces a file by renaming another onto it.
+  int rc = renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    struct stat st;
+    if (to.status != 0 && lstat(target.c_str(), &st) == 0) {
+      set_io(kErrAccessDenied);
+      return;
+    }
+    rc = ::rename(from.path.c_str(), target.c_str());
+  }
+  if (rc != 0) {
+    set_io(errno == EEXIST ? kErrAccessDenied : from_errno(errno, Op::kRename));
+    return;
+  }
+  f.name_ = new_name;
+}
+
+}  // namespace kal

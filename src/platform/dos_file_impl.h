@@ -1,0 +1,45 @@
+#pragma once
+// What a DOS file variable holds on the host: the descriptor, the open mode
+// and, for text files, the buffer that keeps a long conversion fast.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace kal {
+
+struct DosFile::Impl {
+  enum class Mode { kClosed, kRecord, kTextIn, kTextOut };
+  // kPrinterOff: LPT1 without a spooler, a printer that is switched off.
+  enum class Kind { kFile, kNull, kPrinter, kPrinterOff };
+  static constexpr std::size_t kTextBuffer = 64 * 1024;
+
+  Mode mode = Mode::kClosed;
+  Kind kind = Kind::kFile;
+  int fd = -1;
+  int record_size = 128;
+  pid_t spooler = -1;
+
+  // Text input: buf[pos, len) not yet read; at_end once the host said so.
+  // Text output: buf[0, len) not yet written.
+  std::vector<char> buf;
+  std::size_t pos = 0, len = 0;
+  bool at_end = false;
+
+  ~Impl() { close(); }
+
+  // Each returns 0 or the DOS code of its failure.
+  int fill();                                // text input: more bytes
+  int put(const char* data, std::size_t n);  // all n bytes to the host
+  int flush();                               // text output buffer
+  int close();
+};
+
+// LPT1: the host's print spooler behind a socket, or a switched-off printer.
+void open_printer(DosFile::Impl& f);
+int printer_write(DosFile::Impl& f, const char* data, std::size_t n);
+int printer_close(DosFile::Impl& f);
+
+}  // namespace kal

@@ -1,0 +1,188 @@
+// Directory searches and attributes: DOS wildcards over the 8.3 names
+// (aliases included), attribute masks as DOS applies them, packed local
+// times, sizes capped like a DOS drive's.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/host_names.h"
+
+namespace kal {
+
+namespace {
+
+constexpr std::int64_t kMaxDosSize = 2147483647;
+
+struct Found {
+  std::uint8_t attr = 0;
+  std::uint32_t time = 0;
+  std::int32_t size = 0;
+  std::string name;
+};
+
+struct SearchState {
+  std::vector<Found> found;
+  std::size_t next = 0;
+};
+
+std::uint32_t pack_time(std::time_t t) {
+  std::tm tm{};
+  if (!localtime_r(&t, &tm) || tm.tm_year < 80) return (1u << 5 | 1u) << 16;  // 1980-01-01 00:00
+  if (tm.tm_year > 207) return (127u << 9 | 12u << 5 | 31u) << 16 | (23u << 11 | 59u << 5 | 29u);
+  std::uint32_t date = static_cast<std::uint32_t>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+  std::uint32_t time = static_cast<std::uint32_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+  return date << 16 | time;
+}
+
+// The entry at host_path as a DOS directory entry; false when it is gone.
+bool describe(const std::string& host_path, const std::string& host_name, Found& out) {
+  struct stat st;
+  bool dangling = false;
+  if (stat(host_path.c_str(), &st) != 0) {
+    if (lstat(host_path.c_str(), &st) != 0) return false;
+    dangling = true;  // a link to nothing: never a file to read
+  }
+  std::uint8_t a = 0;
+  if (!dangling && S_ISDIR(st.st_mode)) {
+    a = kAttrDirectory;
+  } else if (!dangling && S_ISREG(st.st_mode)) {
+    if (faccessat(AT_FDCWD, host_path.c_str(), W_OK, AT_EACCESS) != 0) a |= kAttrReadOnly;
+  } else {
+    a = kAttrSystem;  // devices, FIFOs, sockets
+  }
+  if (!host_name.empty() && host_name[0] == '.' && host_name != "." && host_name != "..") a |= kAttrHidden;
+  out.attr = a;
+  out.time = pack_time(st.st_mtime);
+  out.size = S_ISREG(st.st_mode) && !dangling ? static_cast<std::int32_t>(std::min<std::int64_t>(st.st_size, kMaxDosSize)) : 0;
+  return true;
+}
+
+// Normal, read-only and archive entries always; hidden, system and
+// directory entries only when the mask asks for them. A host has no
+// volume label, so a search for the label alone finds nothing.
+bool mask_admits(std::uint8_t mask, std::uint8_t attr) {
+  if (mask == kAttrVolume) return false;
+  std::uint8_t special = attr & (kAttrHidden | kAttrSystem | kAttrDirectory);
+  return (special & ~mask) == 0;
+}
+
+// The 11 characters of a name as DOS compares them: name padded to 8,
+// extension to 3; in a pattern "*" fills its part with "?".
+std::array<char, 11> fcb_form(std::string_view s, bool pattern) {
+  std::array<char, 11> f;
+  f.fill(' ');
+  std::size_t dot = s == "." || s == ".." ? std::string_view::npos : s.rfind('.');
+  std::string_view base = s.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : s.substr(dot + 1);
+  auto fill = [&](std::string_view part, std::size_t at, std::size_t width) {
+    for (std::size_t i = 0; i < width && i < part.size(); ++i) {
+      if (pattern && part[i] == '*') {
+        for (std::size_t k = i; k < width; ++k) f[at + k] = '?';
+        return;
+      }
+      f[at + i] = static_cast<char>(host_names::dos_upper(static_cast<std::uint8_t>(part[i])));
+    }
+  };
+  fill(base, 0, 8);
+  fill(ext, 8, 3);
+  return f;
+}
+
+bool fcb_match(const std::array<char, 11>& pattern, const std::array<char, 11>& name) {
+  for (std::size_t i = 0; i < 11; ++i)
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  return true;
+}
+
+void fill_rec(const Found& f, SearchRec& r) {
+  r.attr = f.attr;
+  r.time = f.time;
+  r.size = f.size;
+  r.name = Str(std::string_view(f.name));
+}
+
+}  // namespace
+
+int Dos::find_first(const Str& pattern, std::uint8_t attr_mask, SearchRec& r) {
+  r.state.reset();
+  std::string_view v = pattern.view();
+  std::size_t cut = v.find_last_of("\\/");
+  if (cut == std::string_view::npos && v.size() >= 2 && v[1] == ':') cut = 1;
+  std::string dir_part(cut == std::string_view::npos ? std::string_view() : v.substr(0, cut + 1));
+  std::string_view name = cut == std::string_view::npos ? v : v.substr(cut + 1);
+  // "C:\" and "C:" both stand for a directory, not a name in it.
+  if (dir_part.size() > 1 && (dir_part.back() == '\\' || dir_part.back() == '/') && dir_part[dir_part.size() - 2] != ':')
+    dir_part.pop_back();
+  auto dir = host_names::resolve(dir_part);
+  struct stat st;
+  if (dir.status || stat(dir.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kErrPathNotFound;
+  if (name.empty()) return kErrNoMoreFiles;
+
+  auto state = std::make_shared<SearchState>();
+  bool root = dir.path == "/";
+  bool wild = host_names::has_wildcards(name);
+  if (!wild) {
+    Found f;
+    if (name == "." || name == "..") {
+      if (root || !describe(name == "." ? dir.path : host_names::parent_of(dir.path), std::string(name), f))
+        return kErrFileNotFound;
+      f.name = std::string(name);
+    } else {
+      auto host = host_names::match_component(dir.path, name);
+      if (!host || !describe(host_names::join(dir.path, *host), *host, f)) return kErrFileNotFound;
+      f.name = host_names::dos_name_of(dir.path, *host);
+    }
+    if (!mask_admits(attr_mask, f.attr)) return kErrFileNotFound;
+    state->found.push_back(std::move(f));
+  } else {
+    auto pat = fcb_form(name, true);
+    if (!root) {
+      for (const char* dots : {".", ".."}) {
+        Found f;
+        if (!fcb_match(pat, fcb_form(dots, false))) continue;
+        if (!describe(dots[1] ? host_names::parent_of(dir.path) : dir.path, dots, f)) continue;
+        f.name = dots;
+        if (mask_admits(attr_mask, f.attr)) state->found.push_back(std::move(f));
+      }
+    }
+    for (const auto& e : host_names::list_dir(dir.path)) {
+      if (!fcb_match(pat, fcb_form(e.dos, false))) continue;
+      Found f;
+      if (!describe(host_names::join(dir.path, e.host), e.host, f) || !mask_admits(attr_mask, f.attr)) continue;
+      f.name = e.dos;
+      state->found.push_back(std::move(f));
+    }
+    if (state->found.empty()) return kErrNoMoreFiles;
+  }
+  fill_rec(state->found[0], r);
+  state->next = 1;
+  r.state = state;
+  return 0;
+}
+
+int Dos::find_next(SearchRec& r) {
+  auto* s = static_cast<SearchState*>(r.state.get());
+  if (!s || s->next >= s->found.size()) return kErrNoMoreFiles;
+  fill_rec(s->found[s->next++], r);
+  return 0;
+}
+
+int Dos::get_file_attr(const Str& name, std::uint8_t& attr) {
+  attr = 0;
+  if (name.empty() || host_names::has_wildcards(name.view())) return kErrFileNotFound;
+  auto r = host_names::resolve(name.view());
+  if (r.status) return r.status;
+  std::size_t slash = r.path.find_last_of('/');
+  Found f;
+  if (!describe(r.path, slash == std::string::npos ? r.path : r.path.substr(slash + 1), f)) return kErrFileNotFound;
+  attr = f.attr;
+  return 0;
+}
+
+}  // namespace kal
