@@ -63,8 +63,8 @@ std::uint8_t wait_for_input() {
   Pc& m = pc();
   s.arrow = false;
   std::uint8_t key = kNoMouseKey;
+  m.con.flush();  // the screen is shown while the program waits
   if (s.present) {
-    m.con.flush();
     MouseStatus status;
     // Sleeping on the input for the millisecond keeps the poll's meaning
     // without keeping a processor busy.

@@ -1,0 +1,201 @@
+// The one-line editor: its keys, the field it draws and how it ends.
+#include "input/line_editor.h"
+
+#include <gtest/gtest.h>
+
+#include "editor_keys.h"
+#include "input_fixture.h"
+
+namespace kal::test {
+namespace {
+
+using namespace keys;
+
+class LineEditor : public InputTest {
+ protected:
+  static constexpr int kX = 5, kY = 3;
+  Str edit(const std::string& initial, int max, const std::string& typed) {
+    fake.keys.type(typed);
+    return edit_line(Str(initial), static_cast<std::uint8_t>(max), kX, kY);
+  }
+};
+
+struct EditCase {
+  const char* what;
+  std::string initial;
+  int max;
+  std::string keys;
+  std::string result;
+  std::uint8_t last;
+};
+
+TEST_F(LineEditor, Keys) {
+  const EditCase cases[] = {
+      {"typing appends", "ab", 8, "cd" + kEnter, "abcd", 0},
+      {"overwrite inside the text", "abcd", 8, kLeft + kLeft + "X" + kEnter, "abXd", 0},
+      {"insert mode inserts", "abcd", 8, kLeft + kLeft + kIns + "XY" + kEnter, "abXYcd", 0},
+      {"insert off again overwrites", "abcd", 8, kLeft + kLeft + kIns + "X" + kIns + "Y" + kEnter,
+       "abXYd", 0},
+      {"full text: the cursor stands on the last character", "abcdefgh", 8, "X" + kEnter, "abcdefgX", 0},
+      // The refused characters still move the cursor: Z lands on the last one.
+      {"full text refuses inserts", "abcdefgh", 8, kLeft + kLeft + kIns + "XY" + kIns + "Z" + kEnter,
+       "abcdefgZ", 0},
+      {"typing stops at the maximum", "", 3, "abcde" + kEnter, "abe", 0},
+      {"Backspace in a full text deletes under the cursor", "abcdefgh", 8, kBs + kEnter, "abcdefg", 0},
+      {"Backspace in a full text, then typing", "abcdefgh", 8, kBs + "Z" + kEnter, "abcdefgZ", 0},
+      {"Backspace in a short text deletes before the cursor", "abcd", 8, kBs + kBs + kEnter, "ab", 0},
+      {"Backspace inside a short text", "abcd", 8, kLeft + kBs + kEnter, "abd", 0},
+      {"Backspace at position 1 does nothing", "abcd", 8, times(4, kLeft) + kBs + kEnter, "abcd", 0},
+      {"Delete inside", "abcd", 8, kLeft + kLeft + kDel + kEnter, "abd", 0},
+      {"Ctrl-G deletes as Delete", "abcd", 8, times(4, kLeft) + kCtrlG + kEnter, "bcd", 0},
+      {"Delete after the end changes nothing", "abcd", 8, kDel + kEnter, "abcd", 0},
+      {"Ctrl-Y empties, typing starts at X", "abcd", 8, kCtrlY + "z" + kEnter, "z", 0},
+      {"Ctrl-Y then Escape", "abcd", 8, kCtrlY + kEsc, "", 27},
+      {"Escape keeps the changes", "abcd", 8, "e" + kEsc, "abcde", 27},
+      {"Right stops after the end", "ab", 8, kLeft + kLeft + times(5, kRight) + "c" + kEnter, "abc", 0},
+      {"Right stops at the maximum", "abc", 3, kLeft + kLeft + times(4, kRight) + "X" + kEnter, "abX", 0},
+      {"other control characters are ignored", "ab", 8, "\x01\x1a\tc" + kEnter, "abc", 0},
+      {"every character 32 to 255 is taken", "", 8, "\x84\xe1 ~" + kEnter, "\x84\xe1 ~", 0},
+      {"longer initial text: cursor on its last character", "abcdefghij", 8, "X" + kEnter, "abcdefghiX", 0},
+      {"Home ends without moving", "abcd", 8, kHome, "abcd", 71},
+      {"End ends", "abcd", 8, kLeft + kEnd, "abcd", 79},
+      {"F1 ends", "ab", 8, kF1, "ab", 59},
+      {"Up ends", "ab", 8, kUp, "ab", 72},
+      {"Down ends", "ab", 8, kDown, "ab", 80},
+      {"PgUp ends", "ab", 8, kPgUp, "ab", 73},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_last_key(99);
+    EXPECT_EQ(edit(c.initial, c.max, c.keys), Str(std::string_view(c.result)));
+    EXPECT_EQ(last_key(), c.last);
+    EXPECT_EQ(fake.keys.left(), 0u);
+  }
+}
+
+TEST_F(LineEditor, EmptyTextShowsABlankFieldInEditingColours) {
+  edit("", 8, kEnter);
+  ASSERT_FALSE(waits.shown.empty());
+  const Shown& s = waits.shown.front();
+  for (int x = kX; x < kX + 8; ++x) {
+    EXPECT_EQ(s.at(x, kY).ch, ' ');
+    EXPECT_EQ(s.at(x, kY).attr, 0x1E) << x;  // yellow on blue
+  }
+  EXPECT_EQ(s.at(kX + 8, kY).attr, 0x07);  // nothing beyond the field
+  EXPECT_EQ(s.col0, kX - 1);
+  EXPECT_EQ(s.row0, kY - 1);
+}
+
+TEST_F(LineEditor, EndsInDoneColoursWithTheCursorAtTheFieldStart) {
+  Str r = edit("ab", 6, "c" + kEnter);
+  EXPECT_EQ(r, Str("abc"));
+  EXPECT_EQ(cols(kY, kX, kX + 6), "abc    ");
+  for (int x = kX; x < kX + 6; ++x) EXPECT_EQ(at(x, kY).attr, 0x70) << x;
+  EXPECT_EQ(at(kX + 6, kY).attr, 0x07);
+  EXPECT_EQ(con().where_x(), kX);
+  EXPECT_EQ(con().where_y(), kY);
+  EXPECT_EQ(con().cursor_start(), 6);
+}
+
+TEST_F(LineEditor, TheScreenFollowsEveryEdit) {
+  // The screen shown before each key, as the user sees it.
+  edit("abcd", 8, kLeft + kLeft + kIns + "X" + kDel + kEnter);
+  ASSERT_EQ(waits.shown.size(), 6u);
+  auto field = [&](const Shown& s) {
+    std::string f;
+    for (int x = kX; x < kX + 8; ++x) f += static_cast<char>(s.at(x, kY).ch);
+    return f;
+  };
+  EXPECT_EQ(field(waits.shown[3]), "abcd    ");
+  EXPECT_EQ(field(waits.shown[4]), "abXcd   ");
+  EXPECT_EQ(waits.shown[4].col0, kX - 1 + 3);
+  EXPECT_EQ(field(waits.shown[5]), "abXd    ");
+}
+
+TEST_F(LineEditor, ALongerInitialTextIsShownWholeWithoutBlanks) {
+  con().gotoxy(1, kY);
+  con().write(Str(std::string(30, '#')));
+  edit("abcdefghij", 8, kEnter);
+  EXPECT_EQ(cols(kY, kX, kX + 10), "abcdefghij#");
+  EXPECT_EQ(waits.shown.front().col0, kX - 1 + 9);
+}
+
+TEST_F(LineEditor, ResultIsCutTo80Characters) {
+  Str r = edit(std::string(100, 'a'), 120, "b" + kEnter);
+  EXPECT_EQ(r, Str(std::string(80, 'a')));
+}
+
+TEST_F(LineEditor, ZeroPositionTakesTheCursor) {
+  con().gotoxy(12, 7);
+  fake.keys.type("q" + kEnter);
+  edit_line(Str(), 4, 0, 0);
+  EXPECT_EQ(cols(7, 12, 15), "q   ");
+  EXPECT_EQ(at(12, 7).attr, 0x70);
+}
+
+TEST_F(LineEditor, InsertSoundsAndSetsTheCursorShape) {
+  // A key arrives late, so the shape is seen while the editor waits.
+  fake.keys.type(kIns);
+  fake.keys.type(kIns, 1000);
+  fake.keys.type(kEnter, 2000);
+  edit_line(Str("ab"), 8, kX, kY);
+  EXPECT_EQ(fake.speaker.tones, (std::vector<Tone>{{0, 400}, {50, 600}, {100, 0}, {1000, 100}, {1050, 0}}));
+  ASSERT_EQ(waits.shown.size(), 3u);
+  EXPECT_EQ(waits.shown[1].cursor_start, 0);  // block
+  EXPECT_EQ(waits.shown[1].cursor_end, 7);
+  EXPECT_EQ(waits.shown[2].cursor_start, 6);  // underline
+  EXPECT_EQ(waits.shown[2].cursor_end, 7);
+}
+
+TEST_F(LineEditor, IgnoredKeysAreSilent) {
+  edit("abcdefgh", 8, times(8, kLeft) + kBs + "\x01" + kIns + "x" + kEnter);
+  // Only the Insert cue sounds; nothing for Backspace at 1, Ctrl-A or the
+  // character refused by the full text.
+  EXPECT_EQ(fake.speaker.tones.size(), 3u);
+}
+
+TEST_F(LineEditor, MouseMovesTheCursorAndItsButtonsEnd) {
+  fake.mouse.present = true;
+  detect_mouse();
+  fake.mouse.motion = {-4, 0};  // left: one position back
+  fake.keys.type("X", 500);
+  fake.keys.mouse_pending = [this] {
+    if (fake.clock.now_ms() == 600) fake.mouse.buttons = 2;  // right button: Escape
+    return fake.mouse.buttons != 0;
+  };
+  Str r = edit_line(Str("abc"), 8, kX, kY);
+  EXPECT_EQ(r, Str("abX"));
+  EXPECT_EQ(last_key(), 27);
+}
+
+class FieldColours : public InputTest {
+ protected:
+  explicit FieldColours(int mode = 3) : InputTest(false, mode) {}
+};
+class FieldColoursMono : public FieldColours {
+ protected:
+  FieldColoursMono() : FieldColours(7) {}
+};
+
+TEST_F(FieldColours, AlternateBetweenEditingAndDone) {
+  // The toggle is program-wide: find the editing state first.
+  field_colour_toggle();
+  if (con().attr() != 0x1E) field_colour_toggle();
+  EXPECT_EQ(con().attr(), 0x1E);
+  field_colour_toggle();
+  EXPECT_EQ(con().attr(), 0x70);
+  field_colour_toggle();
+  EXPECT_EQ(con().attr(), 0x1E);
+  field_colour_toggle();  // leave it in the editing-next state
+}
+
+TEST_F(FieldColoursMono, WhiteOnBlackWhileEditing) {
+  field_colour_toggle();
+  if (con().attr() == 0x70) field_colour_toggle();
+  EXPECT_EQ(con().attr(), 0x0F);
+  field_colour_toggle();
+  EXPECT_EQ(con().attr(), 0x70);
+}
+
+}  // namespace
+}  // namespace kal::test
