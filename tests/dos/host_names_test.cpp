@@ -1,0 +1,124 @@
+// DOS names on the host: case-insensitive components, aliases for names
+// DOS cannot show, and aliases leading back to their files.
+#include <map>
+
+#include "dos/dos_fixture.h"
+
+namespace kal::test {
+namespace {
+
+using host_names::cp437_to_utf8;
+using host_names::dos_form;
+using host_names::resolve;
+using host_names::utf8_to_cp437;
+
+TEST(Cp437Names, ConvertBothWaysAndRefuseWhatHasNoCode) {
+  EXPECT_EQ(cp437_to_utf8("\x9A" "bung.txt"), "Übung.txt");
+  EXPECT_EQ(utf8_to_cp437("Übung.txt"), std::optional<std::string>("\x9A" "bung.txt"));
+  EXPECT_EQ(utf8_to_cp437("plain"), std::optional<std::string>("plain"));
+  EXPECT_EQ(utf8_to_cp437("日本.txt"), std::nullopt);
+  EXPECT_EQ(utf8_to_cp437("\xFF\xFE"), std::nullopt);  // no UTF-8 at all
+  // A glyph that the screen shows for a control code is no name character.
+  EXPECT_EQ(utf8_to_cp437("\u263A.txt"), std::nullopt);
+}
+
+class HostNamesTest : public DosTest {};
+
+TEST_F(HostNamesTest, AliasesForNamesDosCannotShow) {
+  const std::map<std::string, std::string> expected = {
+      {"short.c", "SHORT.C"},
+      {"README.TXT", "README.TXT"},            // all capitals sort first and keep the name
+      {"Readme.Txt", "README~1.TXT"},          // collide when upper-cased
+      {"readme.txt", "README~2.TXT"},
+      {"mylongfilename.txt", "MYLONG~1.TXT"},  // too long, ordered by host name
+      {"mylongfilename2.txt", "MYLONG~2.TXT"},
+      {"MYLONG~3.TXT", "MYLONG~3.TXT"},        // a real name is never taken by an alias
+      {"mylongfilename3.txt", "MYLONG~4.TXT"},
+      {"Brief an Oma.txt", "BRIEFA~1.TXT"},    // blanks
+      {".bashrc", "BASHRC~1"},
+      {"日本.txt", "__~1.TXT"},                 // outside CP437
+      {"Übung.txt", "\x9A" "BUNG.TXT"},        // CP437 letters are fine
+      {"a+b;c.d", "A_B_C~1.D"},
+  };
+  for (auto& [host, dos_name] : expected) write(host, "x");
+  std::map<std::string, std::string> got;
+  for (auto& e : host_names::list_dir(dir_.string())) got[e.host] = e.dos;
+  EXPECT_EQ(got, expected);
+
+  // Each DOS name leads back to its own file, and the DOS form of the file
+  // is the directory's DOS form with that name.
+  std::string base = dos_dir().str() + "\\";
+  for (auto& [host, dos_name] : expected) {
+    SCOPED_TRACE(host);
+    auto r = resolve(base + dos_name);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.path, (dir_ / host).string());
+    EXPECT_EQ(dos_form((dir_ / host).string()).str(), base + dos_name);
+    EXPECT_EQ(resolve(dos_name).path, (dir_ / host).string());  // relative to the current directory
+  }
+}
+
+TEST_F(HostNamesTest, ComponentsMatchWithoutRegardToCaseExactSpellingFirst) {
+  for (const char* n : {"README.TXT", "Readme.Txt", "readme.txt", "Brief an Oma.txt", "notes.md"}) write(n, n);
+  fs::create_directories(dir_ / "Docs" / "Old");
+  write("Docs/Old/letter.txt", "l");
+  struct Case {
+    std::string name;
+    std::string host;
+  };
+  const Case cases[] = {
+      {"readme.txt", "readme.txt"},
+      {"Readme.Txt", "Readme.Txt"},
+      {"README.TXT", "README.TXT"},
+      {"rEADME.tXT", "README.TXT"},  // no exact match: the one showing as README.TXT
+      {"NOTES.MD", "notes.md"},
+      {"BRIEF AN OMA.TXT", "Brief an Oma.txt"},  // a long name typed in capitals
+      {"DOCS\\OLD\\LETTER.TXT", "Docs/Old/letter.txt"},
+      {"docs/old/LETTER.txt", "Docs/Old/letter.txt"},
+      {"Docs\\Old\\..\\..\\notes.md", "notes.md"},
+      {".\\DOCS\\.\\OLD", "Docs/Old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = resolve(c.name);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.path, (dir_ / c.host).string());
+  }
+}
+
+TEST_F(HostNamesTest, AbsoluteNamesDrivesAndWhatIsMissing) {
+  write("data.txt", "d");
+  std::string host = (dir_ / "data.txt").string();
+  std::string up;
+  for (char c : host) up += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  struct Case {
+    std::string name;
+    int status;
+    std::string path;
+  };
+  const Case cases[] = {
+      {host, 0, host},                                   // a Linux path as typed
+      {"C:" + up, 0, host},                              // the same in DOS form
+      {"c:" + host, 0, host},
+      {"C:data.txt", 0, host},                           // drive-relative
+      {"D:\\data.txt", 3, ""},                           // there is no drive D:
+      {"New File.TXT", 2, (dir_ / "New File.TXT").string()},  // kept as spelled, for creating
+      {"nodir\\x.txt", 3, ""},
+      {"data.txt\\x", 3, ""},                            // a file is no directory
+      {"C:\\..\\..", 0, "/"},                            // never above the root
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = resolve(c.name);
+    EXPECT_EQ(r.status, c.status);
+    if (!c.path.empty()) {
+      EXPECT_EQ(r.path, c.path);
+    }
+  }
+  EXPECT_EQ(dos_form("/").str(), "C:\\");
+  EXPECT_EQ(dos.host_path("C:\\"), "/");
+  EXPECT_EQ(dos.dos_path(host), dos_dir() + Str("\\DATA.TXT"));
+}
+
+}  // namespace
+}  // namespace kal::test

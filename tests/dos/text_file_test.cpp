@@ -1,0 +1,132 @@
+// Text files: the line rules of DOS (CR ends a line, one LF after it is
+// skipped, Ctrl-Z ends the file, 255 characters at most), writing with
+// CR LF, and the Ctrl-Z cut of an append.
+#include "dos/dos_fixture.h"
+
+namespace kal::test {
+namespace {
+
+class TextFileTest : public DosTest {
+ protected:
+  // Every line of the file, read as the program reads a text file.
+  std::vector<std::string> lines_of(const std::string& bytes) {
+    write("in.txt", bytes);
+    DosFile f;
+    dos.assign(f, "IN.TXT");
+    dos.reset_text(f);
+    EXPECT_EQ(dos.io_result(), 0);
+    std::vector<std::string> out;
+    while (!dos.eof(f) && out.size() < 100) out.push_back(dos.read_line(f).str());
+    EXPECT_EQ(dos.io_result(), 0);
+    dos.close(f);
+    EXPECT_EQ(dos.io_result(), 0);
+    return out;
+  }
+  using Lines = std::vector<std::string>;
+};
+
+TEST_F(TextFileTest, LineEnds) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
+      {"CR alone", "one\rtwo", {"one", "two"}},
+      {"no final line end", "one\r\ntwo", {"one", "two"}},
+      {"LF alone is a character", "one\ntwo\r\nthree", {"one\ntwo", "three"}},
+      {"only one LF after a CR is skipped", "a\r\n\nb\r\n", {"a", "\nb"}},
+      {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
+      {"empty lines", "\r\n\r\n", {"", ""}},
+      {"empty file", "", {}},
+      {"Ctrl-Z ends the file", "ab\x1A" "cd\r\nef", {"ab"}},
+      {"Ctrl-Z after a line end", "ab\r\n\x1A\r\nmore", {"ab"}},
+      {"Ctrl-Z first", "\x1A" "abc", {}},
+      {"code 0 and high codes are characters", std::string("a\0\xFF", 3) + "\r\n", {std::string("a\0\xFF", 3)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(lines_of(c.bytes), c.lines);
+  }
+}
+
+TEST_F(TextFileTest, LongLinesKeep255CharactersAndSkipTheRest) {
+  std::string long_line(255, 'a');
+  long_line += std::string(45, 'b');
+  EXPECT_EQ(lines_of(long_line + "\r\nnext\r\n"), (Lines{std::string(255, 'a'), "next"}));
+  EXPECT_EQ(lines_of(long_line), (Lines{std::string(255, 'a')}));
+  EXPECT_EQ(lines_of(std::string(255, 'x') + "\r\n"), (Lines{std::string(255, 'x')}));
+}
+
+TEST_F(TextFileTest, LinesAcrossTheReadBuffer) {
+  // A CR as the last byte of one buffer load and its LF as the first of the
+  // next; then a Ctrl-Z at the start of a load.
+  const std::size_t load = 64 * 1024;
+  std::string bytes(load - 1, 'a');
+  bytes += "\r\nz\r\n";
+  EXPECT_EQ(lines_of(bytes), (Lines{std::string(255, 'a'), "z"}));
+  std::string z(load - 2, 'b');
+  z += "\r\n\x1Atail";
+  EXPECT_EQ(lines_of(z), (Lines{std::string(255, 'b')}));
+}
+
+TEST_F(TextFileTest, WritingUsesCrLf) {
+  DosFile f;
+  dos.assign(f, "out.txt");
+  dos.rewrite_text(f);
+  dos.write_text(f, "Zeile ");
+  dos.writeln_text(f, "eins");
+  dos.writeln_text(f);
+  dos.write_text(f, Str(std::string_view("\x84")));  // CP437 bytes pass unchanged
+  dos.close(f);
+  EXPECT_EQ(dos.io_result(), 0);
+  EXPECT_EQ(read("out.txt"), "Zeile eins\r\n\r\n\x84");
+}
+
+TEST_F(TextFileTest, LargeOutputGoesThroughTheBuffer) {
+  DosFile f;
+  dos.assign(f, "big.txt");
+  dos.rewrite_text(f);
+  Str line = Str::of('x', 78);
+  for (int i = 0; i < 20000; ++i) dos.writeln_text(f, line);
+  dos.close(f);
+  EXPECT_EQ(dos.io_result(), 0);
+  EXPECT_EQ(fs::file_size(dir_ / "big.txt"), 20000u * 80u);
+}
+
+TEST_F(TextFileTest, AppendCutsAtTheFirstCtrlZOfTheLast128Bytes) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+  };
+  std::string early = "ab\x1A" + std::string(200, 'c');  // Ctrl-Z too far from the end
+  const Case cases[] = {
+      {"Ctrl-Z at the end", "text\r\n\x1A", "text\r\nNEU\r\n"},
+      {"first of two", "ab\x1A" "cd\x1A" "ef", "abNEU\r\n"},
+      {"no Ctrl-Z", "ab", "abNEU\r\n"},
+      {"empty file", "", "NEU\r\n"},
+      {"outside the last 128 bytes", early, early + "NEU\r\n"},
+      {"exactly 128 bytes from the end", "x\x1A" + std::string(127, 'y'), "xNEU\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("log.txt", c.before);
+    DosFile f;
+    dos.assign(f, "LOG.TXT");
+    dos.append_text(f);
+    dos.writeln_text(f, "NEU");
+    dos.close(f);
+    EXPECT_EQ(dos.io_result(), 0);
+    EXPECT_EQ(read("log.txt"), c.after);
+  }
+  DosFile f;
+  dos.assign(f, "missing.txt");
+  dos.append_text(f);
+  EXPECT_EQ(dos.io_result(), kErrFileNotFound);
+  EXPECT_FALSE(exists("missing.txt"));
+}
+
+}  // namespace
+}  // namespace kal::test
