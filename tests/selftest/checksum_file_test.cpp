@@ -129,3 +129,38 @@ TEST_F(ChecksumFileRead, WhatDoesNotOpen) {
 
 }  // namespace
 }  // namespace kal::test
+
+namespace kal::test {
+namespace {
+
+// The maker packs the stamp from the host time itself; the self-test gets
+// it from the directory search. Both must agree for every time of day.
+TEST_F(ChecksumFileRead, MakerStampMatchesTheDirectorySearch) {
+  fake();
+  write_bytes(dir_ / "PROG.BIN", "x");
+  std::tm tm{};
+  tm.tm_isdst = -1;
+  const int times[][6] = {
+      {2024, 5, 17, 13, 45, 31}, {1999, 12, 31, 23, 59, 59}, {1980, 1, 1, 0, 0, 0},
+      {2038, 2, 28, 4, 5, 6},    {2107, 12, 31, 23, 59, 58}, {1975, 6, 1, 12, 0, 0},
+  };
+  for (const auto& t : times) {
+    tm = {};
+    tm.tm_year = t[0] - 1900;
+    tm.tm_mon = t[1] - 1;
+    tm.tm_mday = t[2];
+    tm.tm_hour = t[3];
+    tm.tm_min = t[4];
+    tm.tm_sec = t[5];
+    tm.tm_isdst = -1;
+    std::time_t when = std::mktime(&tm);
+    fs::last_write_time(dir_ / "PROG.BIN",
+                        std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(when)));
+    SearchRec r;
+    ASSERT_EQ(fake().dos.find_first("PROG.BIN", kAttrAny, r), 0);
+    EXPECT_EQ(r.time, dos_stamp_of(when)) << t[0] << "-" << t[1] << "-" << t[2];
+  }
+}
+
+}  // namespace
+}  // namespace kal::test

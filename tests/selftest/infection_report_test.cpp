@@ -79,7 +79,8 @@ TEST(InfectionReport, WholeScreenWithGrowth) {
   for (std::size_t i = 0; i < std::size(expected); ++i)
     EXPECT_EQ(trimmed(f.row(static_cast<int>(i) + 1)), cp437(expected[i])) << "row " << i + 1;
   // The blank the report leaves after "die" is part of the text.
-  EXPECT_EQ(f.row(9).substr(0, 67), cp437("■    Sie haben an der Datei KALVISTO rummanipuliert, deshalb ist die "));
+  const std::string sie = cp437("■    Sie haben an der Datei KALVISTO rummanipuliert, deshalb ist die ");
+  EXPECT_EQ(f.row(9).substr(0, sie.size()), sie);
   // Attributes: white, then dim, then light magenta, then the blinking warning.
   EXPECT_EQ(f.machine.con.cell(0, 0).attr, 15);
   EXPECT_EQ(f.machine.con.cell(0, 2).attr, 7);

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "screen/windows.h"
 #include "selftest/infection_report.h"
 #include "selftest_fixture.h"
 
@@ -71,7 +72,7 @@ TEST_F(SelfTest, FirstDifferenceIsReported) {
     const char* what;
     std::function<void(SelfTest&, ChecksumValues&)> change;
     int kind;
-    std::string growth;  // "" when no growth line
+    Str growth;  // "" when no growth line
     std::vector<std::string> viruses;
   };
   auto overlay = [](std::int32_t stored, int actual) {
@@ -106,7 +107,7 @@ TEST_F(SelfTest, FirstDifferenceIsReported) {
     put_checksum(v);
     EXPECT_EQ(run_self_test(), 1);
     EXPECT_EQ(screen()[0], failure_line(c.kind));
-    EXPECT_EQ(growth_row(), cp437(Str(c.growth)));
+    EXPECT_EQ(growth_row(), cp437(c.growth));
     EXPECT_EQ(warned(), c.viruses);
   }
 }
@@ -187,25 +188,22 @@ TEST_F(SelfTest, ChecksumFileFoundAlongPath) {
   fs::create_directory(dir_ / "bin");
   ChecksumValues v = matching(bytes);
   write_bytes(dir_ / "bin" / "KALVISTO.XXX", checksum_file_text(v));
-  const char* old = std::getenv("PATH");
-  std::string saved = old ? old : "";
-  setenv("PATH", ((dir_ / "bin").string() + ":" + saved).c_str(), 1);
+  PathOverride path((dir_ / "bin").string() + ":" + PathOverride::current());
   fake_.reset();
-  int code = run_self_test();
-  setenv("PATH", saved.c_str(), 1);
-  EXPECT_EQ(code, -1);
+  EXPECT_EQ(run_self_test(), -1);
 }
 
 TEST_F(SelfTest, RunningProgramIsTheProgramFile) {
   // Without KALVISTO.EXE in the current directory, parameter 0 (the running
-  // binary) is the program file.
+  // binary) is the program file. The host does not let a running program
+  // be opened for writing, yet its sum must be read.
   Str own = fake().dos.param(0);
   std::string bytes = read_bytes(fake().dos.host_path(own));
   ASSERT_FALSE(bytes.empty());
   SearchRec r;
   ASSERT_EQ(fake().dos.find_first(own, kAttrAny, r), 0);
   put_checksum({byte_sum(bytes) + kFixedAddend, static_cast<std::int32_t>(bytes.size()), r.time, 0});
-  EXPECT_EQ(run_self_test(), -1);
+  EXPECT_EQ(run_self_test(), -1) << screen()[0];
 }
 
 TEST_F(SelfTest, ProgramFileThatIsNoRegularFile) {
@@ -220,16 +218,30 @@ TEST_F(SelfTest, ProgramFileThatIsNoRegularFile) {
   EXPECT_TRUE(fake().speaker.tones.empty());
 }
 
-TEST_F(SelfTest, ReadOnlyProgramFileDoesNotOpen) {
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser opens read-only files for writing";
+// An installed program file belongs to another user and the running one is
+// busy for writing: neither may keep the sum from being read, or every
+// real start would report an infection.
+TEST_F(SelfTest, ReadOnlyProgramFileIsStillSummed) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser may write every file";
+  const std::string bytes = program_bytes(500);
+  put_program(bytes);
+  ChecksumValues v = matching(bytes);
+  fs::permissions(dir_ / "KALVISTO.EXE", fs::perms::owner_read | fs::perms::group_read);
+  put_checksum(v);
+  EXPECT_EQ(run_self_test(), -1) << screen()[0];
+  EXPECT_TRUE(fake().speaker.tones.empty());
+}
+
+TEST_F(SelfTest, UnreadableProgramFileFailsTheSum) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser may read every file";
   const std::string bytes = program_bytes(500);
   put_program(bytes);
   ChecksumValues v = matching(bytes);
   put_checksum(v);
-  fs::permissions(dir_ / "KALVISTO.EXE", fs::perms::owner_read | fs::perms::group_read);
+  fs::permissions(dir_ / "KALVISTO.EXE", fs::perms::none);
   EXPECT_EQ(run_self_test(), 1);
   EXPECT_EQ(screen()[0], failure_line(2));
-  EXPECT_FALSE(fake().speaker.tones.empty());  // the failed close
+  EXPECT_FALSE(fake().speaker.tones.empty());  // the close of a file not open
 }
 
 TEST_F(SelfTest, SumBufferMustFitTheHeap) {
@@ -261,6 +273,7 @@ TEST_F(SelfTest, ListSwitchInAnyCaseAndPosition) {
   for (const auto& c : cases) {
     fake_.reset();
     fake(c.args);
+    window_system_startup();  // as the start-up does before the self-test
     fake().machine.con.writeln("Teste auf Virenbefall!");
     std::int32_t free_before = fake().machine.heap.mem_avail();
     EXPECT_EQ(run_self_test(), c.code) << c.args.back();

@@ -52,6 +52,34 @@ inline std::string trimmed(std::string s) {
   return s;
 }
 
+// PATH set for one test and given back afterwards.
+class PathOverride {
+ public:
+  explicit PathOverride(const std::string& path) {
+    const char* old = std::getenv("PATH");
+    had_ = old != nullptr;
+    if (old) saved_ = old;
+    setenv("PATH", path.c_str(), 1);
+  }
+  ~PathOverride() {
+    if (had_)
+      setenv("PATH", saved_.c_str(), 1);
+    else
+      unsetenv("PATH");
+  }
+  PathOverride(const PathOverride&) = delete;
+  PathOverride& operator=(const PathOverride&) = delete;
+  // The PATH as it was, for putting a directory in front of it.
+  static std::string current() {
+    const char* p = std::getenv("PATH");
+    return p ? p : "";
+  }
+
+ private:
+  bool had_ = false;
+  std::string saved_;
+};
+
 class TempDirTest : public ::testing::Test {
  public:
   void SetUp() override {

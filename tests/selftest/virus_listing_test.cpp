@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "selftest/self_test.h"
 #include "selftest/virus_table.h"
 #include "selftest_fixture.h"
@@ -10,6 +13,25 @@ namespace kal::test {
 namespace {
 
 const std::string kPrompt = "Press any key to continue...";
+
+// Stands in for the print spooler. The printer test puts a link named "lp"
+// to this very test program on PATH; started under that name, with
+// KAL_FAKE_LP_OUT set, it copies what it is fed into that file and ends
+// before any test runs.
+const bool kActsAsSpooler = [] {
+  const char* out = std::getenv("KAL_FAKE_LP_OUT");
+  if (!out) return false;
+  std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+  std::string argv0;
+  std::getline(cmdline, argv0, '\0');
+  if (fs::path(argv0).filename() != "lp") return false;
+  std::FILE* o = std::fopen(out, "wb");
+  char buf[4096];
+  std::size_t n;
+  while (o && (n = std::fread(buf, 1, sizeof buf, stdin)) > 0) std::fwrite(buf, 1, n, o);
+  if (o) std::fclose(o);
+  std::_Exit(0);
+}();
 
 // What the screen showed each time the program was about to wait.
 struct Frame {
@@ -183,9 +205,55 @@ TEST_F(VirusListing, ThroughTheListSwitch) {
   EXPECT_EQ(f.machine.con.where_y(), 2);
 }
 
+std::vector<std::string> dos_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0, at;
+  while ((at = text.find("\r\n", from)) != std::string::npos) {
+    lines.push_back(text.substr(from, at - from));
+    from = at + 2;
+  }
+  if (from < text.size()) lines.push_back(text.substr(from));
+  return lines;
+}
+
+TEST_F(VirusListing, PrintedRows) {
+  fs::create_directory(dir_ / "bin");
+  fs::create_symlink(fs::read_symlink("/proc/self/exe"), dir_ / "bin" / "lp");
+  const fs::path printed = dir_ / "printed.txt";
+  PathOverride path((dir_ / "bin").string() + ":" + PathOverride::current());
+  setenv("KAL_FAKE_LP_OUT", printed.c_str(), 1);
+
+  FakePc& f = machine();
+  f.keys.type("y");
+  virus_listing();
+  f.machine.con.flush();
+  unsetenv("KAL_FAKE_LP_OUT");
+
+  EXPECT_EQ(f.dos.pending_io(), 0);
+  EXPECT_EQ(f.keys.reads_after_end, 0);  // no pause waited
+  EXPECT_TRUE(recorder.pauses().empty());
+  EXPECT_FALSE(listed_on_screen());
+  std::vector<std::string> lines = dos_lines(read_bytes(printed));
+  ASSERT_EQ(lines.size(), 4u + 177u + 3u);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], "Virus [NAME]" + std::string(18, ' ') + "Increrase in programs size:");
+  EXPECT_EQ(lines[2], std::string(57, '-'));
+  EXPECT_EQ(lines[3], "");
+  for (int i = 1; i <= kVirusCount; ++i) EXPECT_EQ(lines[3 + i], expected_row(i)) << i;
+  EXPECT_EQ(lines[181], std::string(57, '-'));
+  EXPECT_EQ(lines[182], "TOTAL: 177 viruses!");
+  EXPECT_EQ(lines[183], "");
+  // The screen shows the question and nothing after it.
+  const Frame& end = recorder.frames.back();
+  EXPECT_EQ(end.rows[2], "Listing to printer (y/N)");
+  for (int y = 3; y < 25; ++y) EXPECT_EQ(end.rows[y], "") << y;
+}
+
 TEST_F(VirusListing, PrinterSwitchedOff) {
-  // No spooler answers for "LPT1" here: the first failed printer write
-  // silences every text write that follows, the screen's included.
+  // No spooler answers for "LPT1": the first failed printer write silences
+  // every text write that follows, the screen's included.
+  fs::create_directory(dir_ / "empty");
+  PathOverride path((dir_ / "empty").string());
   FakePc& f = machine();
   f.keys.type("y");
   virus_listing();
