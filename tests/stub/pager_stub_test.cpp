@@ -1,0 +1,390 @@
+// The pager stub, run in the emulated PC: a pager file is built, loaded the
+// way DOS loads it, driven with keys, and its screen read back.
+#include <gtest/gtest.h>
+#include <unicorn/unicorn.h>
+
+#include <string>
+#include <vector>
+
+#include "stub/pager_file.h"
+#include "support/dos_emulator.h"
+
+namespace kal::test {
+namespace {
+
+constexpr int kRows = 24;
+
+std::string blanks(std::size_t n = 80) { return std::string(n, ' '); }
+
+std::string position(int first, int last, int total) {
+  return " Zeile " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(total);
+}
+
+// Starts the pager file and runs it up to its first key.
+struct Pager {
+  explicit Pager(const Bytes& file, DosOptions options = {}) : pc(options) {
+    loaded = pc.load(file);
+    if (loaded) first_stop = pc.run();
+  }
+  Stop keys(std::initializer_list<KeyStroke> ks) {
+    Stop s = Stop::waiting_for_key;
+    for (KeyStroke k : ks) {
+      pc.press(k);
+      s = pc.run();
+      if (s != Stop::waiting_for_key) break;
+    }
+    return s;
+  }
+  std::string status() const { return pc.row_text(kRows); }
+  DosEmulator pc;
+  bool loaded = false;
+  Stop first_stop = Stop::fault;
+};
+
+// Rows 1 to 24 show the records from `top` on, in the text attribute, and
+// blank rows after the last record.
+testing::AssertionResult shows_page(const DosEmulator& pc, const std::vector<std::string>& lines, int top,
+                                    std::uint8_t attr = 15) {
+  for (int r = 0; r < kRows; ++r) {
+    std::size_t i = static_cast<std::size_t>(top + r);
+    std::string want = i < lines.size() ? record(lines[i]) : blanks();
+    std::string got = pc.row_text(r);
+    if (got != want)
+      return testing::AssertionFailure() << "row " << r << " is \"" << got << "\", expected \"" << want << "\"";
+    for (int c = 0; c < 80; ++c)
+      if (pc.attr_at(r, c) != attr)
+        return testing::AssertionFailure() << "row " << r << " column " << c << " has attribute "
+                                           << int{pc.attr_at(r, c)} << ", expected " << int{attr};
+  }
+  return testing::AssertionSuccess();
+}
+
+// The status line begins with the lines in view and the total, then the keys.
+testing::AssertionResult shows_status(const DosEmulator& pc, int first, int last, int total) {
+  std::string want = position(first, last, total) + "  \x18\x19 Bild Pos1 Ende Esc  ";
+  std::string got = pc.row_text(kRows);
+  if (got.compare(0, want.size(), want) != 0)
+    return testing::AssertionFailure() << "status line is \"" << got << "\"";
+  return testing::AssertionSuccess();
+}
+
+TEST(PagerStub, LayoutKeepsThePatchPlacesAndStaysSmall) {
+  Bytes stub = pager_stub();
+  ASSERT_GT(stub.size(), 97u);
+  EXPECT_LT(stub.size(), 768u) << "every pager file carries the stub";
+  // A short jump over the data to code behind the note area.
+  ASSERT_EQ(stub[0], 0xEB);
+  EXPECT_GE(2 + stub[1], 97);
+  EXPECT_EQ(stub[8], 15);
+  EXPECT_EQ(stub[9], 112);
+  for (int i = 32; i <= 96; ++i) EXPECT_EQ(stub[i], 0) << "note area byte " << i;
+}
+
+TEST(PagerStub, FirstPageShowsTheFirstRecordsAndTheStatusLine) {
+  PagerText t{numbered_lines(130)};
+  Pager p(pager_file(t));
+  ASSERT_TRUE(p.loaded) << p.pc.load_error();
+  ASSERT_EQ(p.first_stop, Stop::waiting_for_key) << p.pc.fault();
+  EXPECT_TRUE(shows_page(p.pc, t.lines, 0));
+  std::string status = p.status();
+  EXPECT_TRUE(shows_status(p.pc, 1, 24, 130));
+  EXPECT_NE(status.find("  Datei wurde mit einer Probe erstellt." + blanks(3)), std::string::npos) << status;
+  for (int c = 0; c < 80; ++c) EXPECT_EQ(p.pc.attr_at(kRows, c), 112) << "status column " << c;
+  EXPECT_EQ(p.pc.cursor_row(), 25) << "the cursor is kept off the page";
+  EXPECT_TRUE(p.pc.unhandled().empty());
+}
+
+TEST(PagerStub, KeysMoveThroughTheText) {
+  // 130 records: the last page starts at record 106.
+  struct Case {
+    const char* name;
+    std::vector<KeyStroke> keys;
+    int top;
+  };
+  const std::vector<Case> cases = {
+      {"down", {key::down}, 1},
+      {"down twice", {key::down, key::down}, 2},
+      {"down then up", {key::down, key::up}, 0},
+      {"up at the top", {key::up}, 0},
+      {"page down", {key::page_down}, 24},
+      {"page down then line down", {key::page_down, key::down}, 25},
+      {"page down then page up", {key::page_down, key::page_up}, 0},
+      {"page up near the top", {key::down, key::down, key::page_up}, 0},
+      {"page down past the end", {key::page_down, key::page_down, key::page_down, key::page_down, key::page_down}, 106},
+      {"end", {key::end}, 106},
+      {"end then down", {key::end, key::down}, 106},
+      {"end then up", {key::end, key::up}, 105},
+      {"end then page up", {key::end, key::page_up}, 82},
+      {"end then home", {key::end, key::home}, 0},
+      {"home at the top", {key::home}, 0},
+      {"other keys do nothing", {key::left, key::f1, key::enter, key::space, {'j', 0x24}}, 0},
+  };
+  PagerText t{numbered_lines(130)};
+  Bytes file = pager_file(t);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pager p(file);
+    ASSERT_EQ(p.first_stop, Stop::waiting_for_key);
+    for (KeyStroke k : c.keys) {
+      p.pc.press(k);
+      ASSERT_EQ(p.pc.run(), Stop::waiting_for_key) << p.pc.fault();
+    }
+    EXPECT_TRUE(shows_page(p.pc, t.lines, c.top));
+    EXPECT_TRUE(shows_status(p.pc, c.top + 1, c.top + 24, 130));
+  }
+}
+
+TEST(PagerStub, EndShowsTheLastLineOfTheTextOnTheLastRow) {
+  PagerText t{numbered_lines(50)};
+  t.lines.back() = "das Ende";
+  Pager p(pager_file(t));
+  p.keys({key::end});
+  EXPECT_EQ(p.pc.row_text(kRows - 1), record("das Ende"));
+  EXPECT_TRUE(shows_status(p.pc, 27, 50, 50));
+}
+
+TEST(PagerStub, ShortTextFillsThePageWithBlanksAndDoesNotMove) {
+  PagerText t{{"eins", "zwei", "drei"}, 0x1E, 0x4F};
+  Pager p(pager_file(t));
+  ASSERT_EQ(p.first_stop, Stop::waiting_for_key);
+  EXPECT_TRUE(shows_page(p.pc, t.lines, 0, 0x1E));
+  EXPECT_TRUE(shows_status(p.pc, 1, 3, 3));
+  for (KeyStroke k : {key::down, key::page_down, key::end}) {
+    p.keys({k});
+    EXPECT_TRUE(shows_page(p.pc, t.lines, 0, 0x1E));
+  }
+}
+
+TEST(PagerStub, EmptyTextShowsAnEmptyPageAndEndsCleanly) {
+  Pager p(pager_file(PagerText{}));
+  ASSERT_EQ(p.first_stop, Stop::waiting_for_key) << p.pc.fault();
+  EXPECT_TRUE(shows_page(p.pc, {}, 0));
+  EXPECT_TRUE(shows_status(p.pc, 0, 0, 0));
+  EXPECT_EQ(p.keys({key::down, key::end, key::up, key::escape}), Stop::ended);
+  EXPECT_EQ(p.pc.exit_code(), 0);
+}
+
+TEST(PagerStub, EscapeClearsTheScreenAndEndsWithCodeZero) {
+  Pager p(pager_file(PagerText{numbered_lines(40)}));
+  ASSERT_EQ(p.keys({key::page_down, key::escape}), Stop::ended);
+  EXPECT_EQ(p.pc.exit_code(), 0);
+  for (int r = 0; r < 25; ++r) {
+    EXPECT_EQ(p.pc.row_text(r), blanks()) << "row " << r;
+    for (int c = 0; c < 80; ++c) ASSERT_EQ(p.pc.attr_at(r, c), 0x07) << r << "," << c;
+  }
+  EXPECT_EQ(p.pc.cursor_row(), 0);
+  EXPECT_EQ(p.pc.cursor_col(), 0);
+  EXPECT_TRUE(p.pc.unhandled().empty());
+}
+
+TEST(PagerStub, AttributesOnColourAndMonochromeScreens) {
+  struct Case {
+    std::uint8_t mode, text, status, shown_text, shown_status;
+  };
+  const Case cases[] = {
+      {3, 15, 112, 15, 112},
+      {3, 0x1E, 0x4F, 0x1E, 0x4F},
+      {7, 0x1E, 0x4F, 0x0F, 0x70},  // monochrome keeps only "bright"
+      {7, 0x17, 0x30, 0x07, 0x70},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + " attributes " + std::to_string(c.text));
+    PagerText t{numbered_lines(30), c.text, c.status};
+    DosOptions o;
+    o.video_mode = c.mode;
+    Pager p(pager_file(t), o);
+    ASSERT_EQ(p.first_stop, Stop::waiting_for_key);
+    EXPECT_EQ(p.pc.video_segment(), c.mode == 7 ? 0xB000 : 0xB800);
+    EXPECT_TRUE(p.pc.modes_set().empty()) << "a text mode is kept";
+    EXPECT_TRUE(shows_page(p.pc, t.lines, 0, c.shown_text));
+    EXPECT_EQ(p.pc.attr_at(kRows, 0), c.shown_status);
+    EXPECT_EQ(p.pc.attr_at(kRows, 79), c.shown_status);
+    p.keys({key::down});
+    EXPECT_TRUE(shows_page(p.pc, t.lines, 1, c.shown_text));
+  }
+}
+
+TEST(PagerStub, MonochromeScreenLeavesColourMemoryAlone) {
+  DosOptions o;
+  o.video_mode = 7;
+  DosEmulator pc(o);
+  pc.fill(DosEmulator::linear(0xB800, 0), 4000, 0xAA);
+  ASSERT_TRUE(pc.load(pager_file(PagerText{numbered_lines(30)})));
+  ASSERT_EQ(pc.run(), Stop::waiting_for_key);
+  EXPECT_EQ(pc.row_text(0), record(numbered(0)));
+  for (std::uint8_t b : pc.read(DosEmulator::linear(0xB800, 0), 4000)) ASSERT_EQ(b, 0xAA);
+}
+
+TEST(PagerStub, ScreenModesWithoutAnEightyColumnTextPageBecomeModeThree) {
+  for (std::uint8_t mode : {0, 1, 4, 0x13}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    DosOptions o;
+    o.video_mode = mode;
+    Pager p(pager_file(PagerText{numbered_lines(30)}), o);
+    ASSERT_EQ(p.first_stop, Stop::waiting_for_key);
+    EXPECT_EQ(p.pc.modes_set(), std::vector<std::uint8_t>{3});
+    EXPECT_TRUE(shows_page(p.pc, numbered_lines(30), 0));
+  }
+}
+
+TEST(PagerStub, NoteEndsAtItsFirstZeroAndIsCutAtTheEndOfTheRow) {
+  struct Case {
+    std::string note, shown;
+  };
+  const Case cases[] = {
+      {"kurz", "kurz"},
+      {std::string("vor") + '\0' + "nach", "vor"},
+      {std::string(64, 'N'), ""},  // fills the area: cut at column 80
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    PagerText t{numbered_lines(30)};
+    t.note = c.note;
+    DosEmulator pc;
+    pc.fill(DosEmulator::linear(0xB800, 4000), 96, 0xAA);
+    ASSERT_TRUE(pc.load(pager_file(t)));
+    ASSERT_EQ(pc.run(), Stop::waiting_for_key);
+    std::string status = pc.row_text(kRows);
+    std::size_t at = status.find("Esc") + 5;
+    if (c.shown.empty()) {
+      EXPECT_EQ(status.substr(at), std::string(80 - at, 'N'));
+    } else {
+      EXPECT_EQ(status.substr(at), c.shown + blanks(80 - at - c.shown.size()));
+    }
+    for (std::uint8_t b : pc.read(DosEmulator::linear(0xB800, 4000), 96)) ASSERT_EQ(b, 0xAA) << "past the status line";
+  }
+}
+
+TEST(PagerStub, EscInsideARecordEndsTheTextThere) {
+  PagerText t{numbered_lines(5)};
+  t.lines[2] = std::string("halb") + '\x1b' + "weg";
+  t.end_mark = false;
+  Pager p(pager_file(t));
+  ASSERT_EQ(p.first_stop, Stop::waiting_for_key);
+  EXPECT_TRUE(shows_page(p.pc, {t.lines[0], t.lines[1], "halb"}, 0));
+  EXPECT_TRUE(shows_status(p.pc, 1, 3, 3));
+}
+
+// Records that DOS placed in memory are shown, and never a byte it did not
+// load: a COM program is given one 64 KB segment with its stack at the top,
+// and the stub shows what lies below the stack and the room it needs.
+TEST(PagerStub, LongComFileShowsTheRecordsBelowItsStack) {
+  PagerText t{numbered_lines(1000)};  // about 80 KB
+  Bytes file = pager_file(t);
+  const std::size_t text_at = pager_stub().size() + 0x100;  // offset of record 0 in the segment
+  for (ComLimit limit : {ComLimit::segment, ComLimit::whole}) {
+    SCOPED_TRACE(limit == ComLimit::segment ? "segment" : "whole");
+    DosOptions o;
+    o.com_limit = limit;
+    o.junk = 'J';
+    Pager p(file, o);
+    ASSERT_TRUE(p.loaded) << p.pc.load_error();
+    ASSERT_EQ(p.first_stop, Stop::waiting_for_key) << p.pc.fault();
+    std::string status = p.status();
+    int total = std::stoi(status.substr(status.find('/') + 1));
+    // The last record shown ends below the stack's 512 bytes; the next
+    // one would not.
+    std::size_t end_of_last = text_at + 80 * static_cast<std::size_t>(total);
+    EXPECT_LE(end_of_last, 0xFFFEu - 512);
+    EXPECT_GT(end_of_last + 80 + 16, 0xFFFEu - 512);
+    ASSERT_EQ(p.keys({key::end}), Stop::waiting_for_key);
+    EXPECT_TRUE(shows_page(p.pc, t.lines, total - kRows));
+    EXPECT_EQ(p.keys({key::escape}), Stop::ended);
+  }
+}
+
+TEST(PagerStub, DosThatRefusesALongComFileNeverStartsIt) {
+  DosOptions o;
+  o.com_limit = ComLimit::refuse;
+  Pager p(pager_file(PagerText{numbered_lines(1000)}), o);
+  EXPECT_FALSE(p.loaded);
+}
+
+TEST(PagerStub, ComFileWithLittleMemoryKeepsToIt) {
+  // 40 KB of memory for the program: the stack sits at its top.
+  DosOptions o;
+  o.memory_top = static_cast<std::uint16_t>(o.psp + 0xA00);
+  o.junk = 'J';
+  PagerText t{numbered_lines(600)};
+  Pager p(pager_file(t), o);
+  ASSERT_TRUE(p.loaded) << p.pc.load_error();
+  ASSERT_EQ(p.first_stop, Stop::waiting_for_key);
+  std::string status = p.status();
+  int total = std::stoi(status.substr(status.find('/') + 1));
+  EXPECT_LT(total, 600);
+  EXPECT_GT(total, 400);
+  p.keys({key::end});
+  EXPECT_TRUE(shows_page(p.pc, t.lines, total - kRows));
+}
+
+TEST(PagerStub, LongTextInExeFormShowsCompletely) {
+  struct Case {
+    const char* name;
+    int lines;
+    std::uint16_t maxalloc;  // 0: the block is only as large as the image and its stack
+  };
+  const Case cases[] = {{"all memory", 3000, 0xFFFF}, {"tight block", 3000, 0}, {"short", 10, 0xFFFF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PagerText t{numbered_lines(c.lines)};
+    t.lines.back() = "die letzte Zeile";
+    DosOptions o;
+    o.junk = 'J';
+    Pager p(mz_from_com(pager_file(t), {}, c.maxalloc), o);
+    ASSERT_TRUE(p.loaded) << p.pc.load_error();
+    ASSERT_EQ(p.first_stop, Stop::waiting_for_key) << p.pc.fault();
+    int last = std::min(24, c.lines);
+    EXPECT_TRUE(shows_status(p.pc, 1, last, c.lines));
+    EXPECT_TRUE(shows_page(p.pc, t.lines, 0));
+    ASSERT_EQ(p.keys({key::end}), Stop::waiting_for_key);
+    int top = std::max(0, c.lines - kRows);
+    EXPECT_TRUE(shows_page(p.pc, t.lines, top));
+    EXPECT_EQ(p.pc.row_text(std::min(c.lines, kRows) - 1), record("die letzte Zeile"));
+    ASSERT_EQ(p.keys({key::up, key::page_up}), Stop::waiting_for_key);
+    EXPECT_TRUE(shows_page(p.pc, t.lines, std::max(0, top - 25)));
+    EXPECT_EQ(p.keys({key::home, key::escape}), Stop::ended);
+    EXPECT_EQ(p.pc.exit_code(), 0);
+  }
+}
+
+TEST(PagerStub, ExeWithItsStackInsideTheTextShowsOnlyWhatLiesBelowTheStack) {
+  // A stack at PSP:FFFE, as a COM has it, lies inside a long text: what is
+  // above its lowest reach is never trusted.
+  PagerText t{numbered_lines(3000)};
+  MzStack stack{false, 0xFFF0, 0xFFFE};  // relative to the load segment: PSP:FFFE
+  Pager p(mz_from_com(pager_file(t), stack));
+  ASSERT_TRUE(p.loaded) << p.pc.load_error();
+  ASSERT_EQ(p.first_stop, Stop::waiting_for_key);
+  std::string status = p.status();
+  int total = std::stoi(status.substr(status.find('/') + 1));
+  EXPECT_GT(total, 700);
+  EXPECT_LT(total, 820);
+  p.keys({key::end});
+  EXPECT_TRUE(shows_page(p.pc, t.lines, total - kRows));
+}
+
+TEST(PagerStub, TextWithoutItsEndMarkStopsAtTheTopOfMemory) {
+  // No ESC, and stale memory after the image: the scan ends at the top of
+  // the program's memory (PSP:0002), with the last record that fits wholly
+  // below it. Five tops a paragraph apart put the top at every distance
+  // from a record's end that paragraphs can make.
+  PagerText t{numbered_lines(2000)};
+  t.end_mark = false;
+  Bytes file = mz_from_com(pager_file(t), {false, 0xFFF0, 0x0100});  // stack in the PSP, below the text
+  for (std::uint16_t top = 0x4000; top < 0x4005; ++top) {
+    SCOPED_TRACE(top);
+    DosOptions o;
+    o.memory_top = top;
+    o.junk = 'J';
+    Pager p(file, o);
+    ASSERT_TRUE(p.loaded) << p.pc.load_error();
+    ASSERT_EQ(p.first_stop, Stop::waiting_for_key) << "never runs on without end";
+    std::size_t text_at = DosEmulator::linear(o.psp, 0x100) + pager_stub().size();
+    std::string status = p.status();
+    EXPECT_EQ(std::stoul(status.substr(status.find('/') + 1)), (top * 16u - text_at) / 80);
+    EXPECT_EQ(p.keys({key::end, key::escape}), Stop::ended);
+  }
+}
+
+}  // namespace
+}  // namespace kal::test
