@@ -4,6 +4,14 @@
 
 namespace kal {
 
+namespace {
+// The window set as data (set_wind) is not checked, so every cell access
+// keeps to the screen itself.
+bool on_screen(int x, int y) {
+  return x >= 1 && x <= Console::kCols && y >= 1 && y <= Console::kRows;
+}
+}  // namespace
+
 Console::Console(int start_mode) : mode_(start_mode) {
   for (auto& c : cells_) c = Cell{' ', 7};
 }
@@ -68,14 +76,16 @@ void Console::clear_window() {
 
 void Console::clear_eol() {
   if (cy_ < wy1_ || cy_ > wy2_) return;
-  clear_rect(cx_, cy_, wx2_, cy_);
+  // A cursor placed left of the window (BIOS call) still clears only inside it.
+  clear_rect(cx_ < wx1_ ? wx1_ : cx_, cy_, wx2_, cy_);
   touched();
 }
 
 void Console::scroll_up(int top, int bottom) {
   for (int y = top; y < bottom; ++y)
     for (int x = wx1_; x <= wx2_; ++x)
-      cells_[(y - 1) * kCols + (x - 1)] = cells_[y * kCols + (x - 1)];
+      if (on_screen(x, y) && on_screen(x, y + 1))
+        cells_[(y - 1) * kCols + (x - 1)] = cells_[y * kCols + (x - 1)];
   clear_rect(wx1_, bottom, wx2_, bottom);
 }
 
@@ -83,7 +93,8 @@ void Console::insert_row() {
   if (cy_ < wy1_ || cy_ > wy2_) return;
   for (int y = wy2_; y > cy_; --y)
     for (int x = wx1_; x <= wx2_; ++x)
-      cells_[(y - 1) * kCols + (x - 1)] = cells_[(y - 2) * kCols + (x - 1)];
+      if (on_screen(x, y) && on_screen(x, y - 1))
+        cells_[(y - 1) * kCols + (x - 1)] = cells_[(y - 2) * kCols + (x - 1)];
   clear_rect(wx1_, cy_, wx2_, cy_);
   touched();
 }
@@ -150,7 +161,7 @@ void Console::put_char(std::uint8_t c) {
     default:
       break;
   }
-  cells_[(cy_ - 1) * kCols + (cx_ - 1)] = Cell{c, attr_};
+  if (on_screen(cx_, cy_)) cells_[(cy_ - 1) * kCols + (cx_ - 1)] = Cell{c, attr_};
   if (++cx_ > wx2_) {
     cx_ = wx1_;
     line_feed();

@@ -1,0 +1,151 @@
+// The mouse driver made from terminal reports: motion counters, button
+// status, press counts, and a quick click that must not get lost.
+#include "platform/terminal_mouse.h"
+
+#include <gtest/gtest.h>
+
+namespace kal {
+namespace {
+
+MouseReport at(int col, int row) {
+  MouseReport m;
+  m.button = 3;
+  m.motion = true;
+  m.col = col;
+  m.row = row;
+  return m;
+}
+MouseReport press(int button, int col = 10, int row = 5) {
+  MouseReport m;
+  m.button = button;
+  m.press = true;
+  m.col = col;
+  m.row = row;
+  return m;
+}
+MouseReport release(int button, int col = 10, int row = 5) {
+  MouseReport m = press(button, col, row);
+  m.press = false;
+  m.release = true;
+  return m;
+}
+
+TEST(TerminalMouse, MotionBetweenCellsCountsMickeysAndResetsOnRead) {
+  TerminalMouse mouse(true);
+  mouse.report(at(10, 5));  // the first report only tells where the pointer is
+  EXPECT_EQ(mouse.read_motion().horizontal, 0);
+  mouse.report(at(12, 5));
+  mouse.report(at(11, 3));
+  MouseMotion m = mouse.read_motion();
+  EXPECT_EQ(m.horizontal, 1 * TerminalMouse::kMickeysPerCell);
+  EXPECT_EQ(m.vertical, -2 * TerminalMouse::kMickeysPerCell);
+  m = mouse.read_motion();
+  EXPECT_EQ(m.horizontal, 0);
+  EXPECT_EQ(m.vertical, 0);
+  MouseStatus s = mouse.position_and_buttons();
+  EXPECT_EQ(s.x, 10 * 8);
+  EXPECT_EQ(s.y, 2 * 8);
+}
+
+TEST(TerminalMouse, ButtonBitsAreLeftRightMiddle) {
+  const std::pair<int, std::uint16_t> buttons[] = {{0, 1}, {2, 2}, {1, 4}};
+  for (auto [terminal_button, bit] : buttons) {
+    TerminalMouse mouse(true);
+    mouse.report(press(terminal_button));
+    EXPECT_EQ(mouse.position_and_buttons().buttons, bit);
+    mouse.report(release(terminal_button));
+    EXPECT_EQ(mouse.position_and_buttons().buttons, 0);
+  }
+}
+
+TEST(TerminalMouse, HeldButtonStaysUntilReleased) {
+  TerminalMouse mouse(true);
+  mouse.report(press(0));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(mouse.position_and_buttons().buttons, 1);
+    EXPECT_EQ(mouse.button_press_info(0xFFFF).buttons, 1);
+  }
+  mouse.report(press(2));
+  EXPECT_EQ(mouse.position_and_buttons().buttons, 3);
+  mouse.report(release(0));
+  EXPECT_EQ(mouse.position_and_buttons().buttons, 2);
+}
+
+TEST(TerminalMouse, ClickBetweenTwoLooksIsSeenOnce) {
+  TerminalMouse mouse(true);
+  mouse.report(press(0));
+  mouse.report(release(0));
+  // The poll sees it down, the press information too; then it is gone.
+  EXPECT_EQ(mouse.position_and_buttons().buttons, 1);
+  EXPECT_EQ(mouse.button_press_info(0xFFFF).buttons, 1);
+  EXPECT_EQ(mouse.position_and_buttons().buttons, 0);
+  EXPECT_EQ(mouse.button_press_info(0xFFFF).buttons, 0);
+}
+
+TEST(TerminalMouse, ReleaseAfterTheProgramSawTheButtonIsNotLatched) {
+  TerminalMouse mouse(true);
+  mouse.report(press(0));
+  EXPECT_EQ(mouse.position_and_buttons().buttons, 1);
+  mouse.report(release(0));  // between the status call and the press information
+  EXPECT_EQ(mouse.button_press_info(0xFFFF).buttons, 0);
+}
+
+TEST(TerminalMouse, PressCountsPerButtonResetWhenRead) {
+  TerminalMouse mouse(true);
+  mouse.report(press(0, 3, 4));
+  mouse.report(release(0, 3, 4));
+  mouse.report(press(0, 6, 7));
+  MousePress p = mouse.button_press_info(0);
+  EXPECT_EQ(p.count, 2);
+  EXPECT_EQ(p.x, 5 * 8);
+  EXPECT_EQ(p.y, 6 * 8);
+  EXPECT_EQ(mouse.button_press_info(0).count, 0);
+  EXPECT_EQ(mouse.button_press_info(1).count, 0);
+}
+
+TEST(TerminalMouse, UnknownReleaseAndDragWithoutButtonClearAll) {
+  TerminalMouse mouse(true);
+  mouse.report(press(0));
+  mouse.report(press(2));
+  mouse.position_and_buttons();
+  mouse.report(release(3));  // an X10 release does not say which
+  EXPECT_EQ(mouse.position_and_buttons().buttons, 0);
+  mouse.report(press(0));
+  mouse.position_and_buttons();
+  mouse.report(at(11, 5));  // motion reported with no button held
+  EXPECT_EQ(mouse.position_and_buttons().buttons, 0);
+}
+
+TEST(TerminalMouse, WheelIsNoButtonAndSetupIsRecorded) {
+  TerminalMouse mouse(true);
+  MouseReport wheel = press(1);
+  wheel.press = false;
+  wheel.wheel = true;
+  mouse.report(wheel);
+  EXPECT_EQ(mouse.position_and_buttons().buttons, 0);
+  mouse.set_horizontal_limits(8, 624);
+  mouse.set_vertical_limits(192, 8);
+  mouse.set_mickey_ratio(512, 256);
+  mouse.set_double_speed(2048);
+  EXPECT_EQ(mouse.setup().max_x, 624);
+  EXPECT_EQ(mouse.setup().min_y, 8);
+  EXPECT_EQ(mouse.setup().mickey_h, 512);
+  EXPECT_EQ(mouse.setup().double_speed, 2048);
+  EXPECT_TRUE(mouse.installed());
+  EXPECT_FALSE(TerminalMouse(false).installed());
+}
+
+TEST(TerminalMouse, ReadsPumpTheTerminalFirst) {
+  TerminalMouse mouse(true);
+  int pumps = 0;
+  mouse.pump = [&] {
+    if (++pumps == 1) mouse.report(press(0));
+  };
+  EXPECT_EQ(mouse.position_and_buttons().buttons, 1);
+  mouse.read_motion();
+  mouse.button_press_info(0);
+  EXPECT_EQ(pumps, 3);
+}
+
+}  // namespace
+}  // namespace kal
