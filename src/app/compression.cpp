@@ -1,0 +1,221 @@
+// The compression step: the pager file is handed to comtoexe, which makes
+// an EXE program of it, and then to lzexe, which packs that; afterwards the
+// intermediate files go and the packed program takes the target's name.
+#include "app/compression.h"
+
+#include "errors/error_box.h"
+#include "input/keys.h"
+#include "platform/pc.h"
+#include "screen/colours.h"
+#include "screen/text_placement.h"
+#include "screen/windows.h"
+#include "util/file_lookup.h"
+#include "util/format.h"
+
+namespace kal {
+
+namespace {
+
+// Less free heap than this brings the warning (the warning itself speaks
+// of the 200 KB the packer needs on a real machine).
+constexpr std::int32_t kMemoryNeeded = 20000;
+
+// The directory the headers name while a compression runs.
+Str g_target_dir;
+
+bool is_separator(std::uint8_t c) { return c == '\\' || c == '/' || c == ':'; }
+
+void status_header(const Str& text) {
+  Console& con = pc().con;
+  con.text_mode3();
+  con.set_attr(112);
+  con.clear_eol();
+  con.write("  " + text + " nach " + g_target_dir);
+  con.writeln();
+  con.set_attr(14);
+  con.gotoxy(1, 2);
+  con.writeln();
+}
+
+bool memory_warning() {
+  Heap& heap = pc().heap;
+  if (heap.mem_avail() >= kMemoryNeeded) return true;
+  Console& con = pc().con;
+  std::uint8_t saved = con.attr();
+  con.text_color(15);
+  con.text_background(3);
+  open_window("W A R N U N G!", 8, 10, 72, 17);
+  centred_line(12, "Achtung: Komprimierer braucht ca. 200 KB freien Speicher!");
+  centred_line(13, "Ihr Rechner hat aber nur " + format_long(heap.mem_avail()) + " von " +
+                       format_long(heap.max_avail()) + " Bytes frei.");
+  centred_line(14, "Soll Komprimierung trotzdem durchgeführt werden?");
+  set_foreground(14);
+  con.gotoxy(22, 5);
+  con.write("Ihre Wahl: ");
+  char answer = yes_no_prompt();
+  close_window();
+  con.set_attr(saved);
+  return answer == 'J';
+}
+
+// A name for the command tail: one with blanks or quotes is quoted, so it
+// stays one argument.
+Str tail_arg(const Str& s) {
+  if (s.find(' ') == Str::npos && s.find('"') == Str::npos) return s;
+  return Dos::quoted(s);
+}
+
+// The name with drive and directory in front, so it leads to the file from
+// any current directory (the tools run in the target directory, where a
+// relative name would no longer be right).
+Str absolute_name(const Str& name) {
+  Dos& dos = pc().dos;
+  Str drive;
+  Str rest = name;
+  int drive_number = 0;
+  if (name.size() >= 2 && name[1] == ':') {
+    drive = name.substr(0, 2);
+    rest = name.substr(2);
+    drive_number = (upcase(name[0]) - 'A') + 1;
+  }
+  if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) {
+    return (drive.empty() ? dos.current_dir().substr(0, 2) : drive) + rest;
+  }
+  Str dir = dos.current_dir(drive_number);
+  if (dir.empty() || dir[dir.size() - 1] != '\\') dir += '\\';
+  return dir + rest;
+}
+
+// The pager file's own spelling on the host, so that the packed program
+// takes exactly its name back; the letter case of a host name counts.
+Str host_spelling(const Str& name, const Str& fallback) {
+  std::string host = pc().dos.host_path(name);
+  std::size_t slash = host.rfind('/');
+  std::string base = slash == std::string::npos ? host : host.substr(slash + 1);
+  if (base.empty() || base.size() > Str::kMax) return fallback;
+  for (unsigned char c : base)
+    if (c < 32 || c > 126) return fallback;
+  return Str(std::string_view(base));
+}
+
+// Erase with the boxes: 5 when the name cannot be bound, 3 when the erase fails.
+void erase_file(const Str& name) {
+  Dos& dos = pc().dos;
+  DosFile f;
+  dos.assign(f, name);
+  if (dos.io_result() != 0) {
+    operator_error_box(5);
+    return;
+  }
+  dos.erase(f);
+  if (dos.io_result() != 0) operator_error_box(3);
+}
+
+void rename_file(const Str& name, const Str& new_name) {
+  Dos& dos = pc().dos;
+  DosFile f;
+  dos.assign(f, name);
+  if (dos.io_result() != 0) {
+    operator_error_box(5);
+    return;
+  }
+  dos.rename(f, new_name);
+  if (dos.io_result() != 0) operator_error_box(3);
+}
+
+// Runs one tool through the command interpreter; true when it ended with 0.
+bool run_tool(const Str& interpreter, const Str& tool, const Str& argument) {
+  Dos& dos = pc().dos;
+  int start = dos.exec(interpreter, "/C " + tail_arg(tool) + " " + tail_arg(argument) + ">nul");
+  return start == 0 && dos.child_exit_code() == 0;
+}
+
+void compress(Str stem, Str extension, const Str& target) {
+  Dos& dos = pc().dos;
+  stem = upcase(remove_blanks(stem));
+  extension = upcase(extension);
+
+  std::size_t cut = 0;
+  for (std::size_t i = 0; i < target.size(); ++i)
+    if (is_separator(target[i])) cut = i + 1;
+  Str target_dir = target.substr(0, cut);
+  const Str start_dir = dos.current_dir();
+
+  Str lzexe, comtoexe;
+  if (!file_lookup("lzexe.exe", lzexe)) return;
+  if (!file_lookup("comtoexe.exe", comtoexe)) return;
+  const Str file = stem + "." + extension;
+  if (!file_exists(file)) return;
+
+  // Fixed before the directory changes, so the names lead to the files.
+  const Str abs_file = absolute_name(file);
+  const Str abs_stem = abs_file.substr(0, abs_file.size() - (extension.size() + 1));
+  std::size_t dir_end = 0;
+  for (std::size_t i = 0; i < abs_file.size(); ++i)
+    if (is_separator(abs_file[i])) dir_end = i + 1;
+  const Str final_name = abs_file.substr(0, dir_end) + host_spelling(abs_file, abs_file.substr(dir_end, abs_stem.size() - dir_end) + ".com");
+
+  if (!target_dir.empty()) {
+    if (target_dir.size() == 2 && target_dir[1] == ':') target_dir += '\\';  // a bare drive: its root
+    g_target_dir = target_dir;
+    Str dir = target_dir;
+    // "C:\OUT\" is the directory C:\OUT; only a root keeps its backslash.
+    if (dir.size() > 3 && (dir[dir.size() - 1] == '\\' || dir[dir.size() - 1] == '/')) dir.resize(dir.size() - 1);
+    dos.chdir(dir);
+  } else {
+    g_target_dir = start_dir;
+  }
+  status_header("Komprimiere Datei: " + file);
+
+  const Str interpreter = dos.getenv("COMSPEC");
+  dos.swap_vectors();
+
+  if (extension == Str("COM")) {
+    // The pager file goes only once its EXE form is there: after a failed
+    // conversion, or when the interpreter could not start at all, it is
+    // the only copy.
+    if (!run_tool(interpreter, comtoexe, abs_file) || !file_exists(abs_stem + ".EXE")) {
+      pc().con.writeln("Es trat ein Fehler bei der Umwandelung in ein Com-File auf!");
+      dos.swap_vectors();
+      dos.chdir(start_dir);
+      return;
+    }
+    erase_file(abs_file);
+  }
+
+  pc().con.clear_window();
+  status_header("Datei " + file + " wird nun gepackt ");
+  if (!run_tool(interpreter, lzexe, abs_stem)) status_header("Es trat ein Fehler bei der Komprimierung auf!");
+  dos.swap_vectors();
+
+  // Without the EXE program the original may be left only as BASE.OLD, so
+  // that one stays.
+  if (file_exists(abs_stem + ".EXE")) erase_file(abs_stem + ".OLD");
+  rename_file(abs_stem + ".EXE", final_name);
+  dos.chdir(start_dir);
+}
+
+}  // namespace
+
+void offer_compression(const Str& target) {
+  Console& con = pc().con;
+  set_foreground(15);
+  con.write("Soll Datei noch komprimiert werden ");
+  if (yes_no_prompt() != 'J') return;
+  if (!memory_warning()) return;
+  close_window();
+  con.gotoxy(1, 7);
+  con.set_attr(15);
+
+  std::size_t p = upcase(target).find(".COM");
+  Str stem, extension;
+  if (p == Str::npos) {
+    extension = target.substr(0, 3);
+  } else {
+    stem = target.substr(0, p);
+    extension = target.substr(p + 1, 3);
+  }
+  compress(stem, extension, target);
+}
+
+}  // namespace kal

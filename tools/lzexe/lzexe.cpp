@@ -1,0 +1,97 @@
+// lzexe.exe NAME: packs NAME.EXE in place; the original stays as NAME.OLD.
+// The packed program unpacks itself under DOS and then runs as before.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "dos_name.h"
+#include "exe_packer.h"
+
+namespace {
+
+enum ExitCode { kOk = 0, kUsage = 1, kMissing = 2, kUnreadable = 3, kNotPackable = 4, kWriteFailed = 6 };
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 || argv[1][0] == '\0') {
+    std::cerr << "usage: lzexe NAME   (packs NAME.EXE, keeps the original as NAME.OLD)\n";
+    return kUsage;
+  }
+  std::string given = argv[1];
+  if (given.size() > 4 && upper(given.substr(given.size() - 4)) == ".EXE") given.resize(given.size() - 4);
+  const std::string host = kal::tools::host_name(given + ".EXE");
+  const std::string shown = kal::tools::base_of(host);
+
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) {
+    std::cerr << "lzexe: " << given << ".EXE not found\n";
+    return kMissing;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    std::cerr << "lzexe: " << given << ".EXE is no file\n";
+    return kUnreadable;
+  }
+  std::ifstream in(host, std::ios::binary);
+  if (!in) {
+    std::cerr << "lzexe: cannot read " << shown << ": " << std::strerror(errno) << "\n";
+    return kUnreadable;
+  }
+  std::vector<std::uint8_t> exe((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    std::cerr << "lzexe: cannot read " << shown << "\n";
+    return kUnreadable;
+  }
+  in.close();
+
+  kal::tools::PackResult packed = kal::tools::pack_exe(exe);
+  if (!packed.ok) {
+    std::cerr << "lzexe: " << shown << " " << packed.error << "\n";
+    return kNotPackable;
+  }
+
+  const std::string dir = kal::tools::dir_of(host);
+  const std::string base = kal::tools::base_of(host);
+  const std::string ext = base.substr(base.size() - 3);
+  const std::string old = kal::tools::sibling(dir, base.substr(0, base.size() - 3) + kal::tools::like_case("OLD", ext));
+  const std::string temp = host + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(packed.exe.data()), static_cast<std::streamsize>(packed.exe.size()));
+    out.close();
+    if (!out) {
+      std::remove(temp.c_str());
+      std::cerr << "lzexe: cannot write " << temp << "\n";
+      return kWriteFailed;
+    }
+  }
+  ::chmod(temp.c_str(), st.st_mode & 07777);
+  // The original moves aside only once the packed file is complete, and
+  // comes back when the packed one cannot take its place.
+  if (std::rename(host.c_str(), old.c_str()) != 0) {
+    std::remove(temp.c_str());
+    std::cerr << "lzexe: cannot keep the original as " << kal::tools::base_of(old) << ": " << std::strerror(errno) << "\n";
+    return kWriteFailed;
+  }
+  if (std::rename(temp.c_str(), host.c_str()) != 0) {
+    int e = errno;
+    std::rename(old.c_str(), host.c_str());
+    std::remove(temp.c_str());
+    std::cerr << "lzexe: cannot write " << shown << ": " << std::strerror(e) << "\n";
+    return kWriteFailed;
+  }
+  std::cout << "lzexe: " << shown << " packed from " << exe.size() << " to " << packed.exe.size()
+            << " bytes; the original is " << kal::tools::base_of(old) << "\n";
+  return kOk;
+}
