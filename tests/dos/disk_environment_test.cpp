@@ -1,0 +1,100 @@
+// Drives, directories, the environment and the command line.
+#include "dos/dos_fixture.h"
+
+namespace kal::test {
+namespace {
+
+class DiskEnvironmentTest : public DosTest {};
+
+TEST_F(DiskEnvironmentTest, OnlyDriveCExists) {
+  EXPECT_EQ(dos.current_drive(), 2);
+  dos.select_disk(0);
+  EXPECT_EQ(dos.current_drive(), 2);
+  EXPECT_EQ(dos.current_dir(1).str(), "A:\\");
+  EXPECT_EQ(dos.current_dir(0), dos.current_dir(3));
+  for (int drive : {0, 3}) {
+    EXPECT_GT(dos.disk_free(drive), 0);
+    EXPECT_LE(dos.disk_free(drive), 2147483647);
+  }
+  for (int drive : {1, 2, 4, 27}) EXPECT_EQ(dos.disk_free(drive), -1) << drive;
+  dos.free_space_override = [](int) { return std::int64_t{1234}; };
+  EXPECT_EQ(dos.disk_free(0), 1234);
+  EXPECT_EQ(dos.disk_free(4), -1);
+}
+
+TEST_F(DiskEnvironmentTest, ChangeDirectory) {
+  fs::create_directories(dir_ / "My Files" / "deep");
+  write("file.txt", "x");
+  Str home = dos.current_dir();
+  EXPECT_EQ(home, dos_dir());
+  struct Case {
+    std::string path;
+    int result;
+    std::string now_in;  // host directory afterwards, relative to the temp dir
+  };
+  const Case cases[] = {
+      {"", 0, "."},
+      {"MYFILE~1", 0, "My Files"},
+      {"..", 0, ".."},
+      {"my files\\DEEP", 0, "My Files/deep"},
+      {"..", 0, ".."},
+      {home.str(), 0, "."},
+      {"..", 0, ".."},
+      {"D:\\", kErrInvalidDrive, "."},
+      {"A:", kErrInvalidDrive, "."},
+      {"NOSUCH", kErrPathNotFound, "."},
+      {"FILE.TXT", kErrPathNotFound, "."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(dos.chdir(Str(std::string_view(c.path))), c.result);
+    fs::path expected = c.now_in == "/" ? fs::path("/") : fs::weakly_canonical(dir_ / c.now_in);
+    EXPECT_EQ(fs::current_path(), expected);
+    if (c.result == 0) {
+      EXPECT_EQ(dos.current_dir(), host_names::dos_form(fs::current_path().string()));
+    }
+    fs::current_path(dir_);
+  }
+  fs::current_path(dir_ / "My Files");
+  EXPECT_EQ(dos.current_dir(), dos_dir() + Str("\\MYFILE~1"));
+}
+
+TEST_F(DiskEnvironmentTest, PathInDosForm) {
+  fs::create_directory(dir_ / "My Tools");
+  std::string host_path = "/usr/bin::" + (dir_ / "My Tools").string() + ":/bin";
+  EnvVar path("PATH", host_path.c_str());
+  Str expected = Str("C:\\USR\\BIN;") + dos_dir() + Str("\\MYTOOL~1;C:\\BIN");
+  EXPECT_EQ(dos.getenv("PATH"), expected);
+  EXPECT_EQ(dos.getenv("path"), expected);
+  EnvVar none("PATH", nullptr);
+  EXPECT_EQ(dos.getenv("PATH").str(), "");
+}
+
+TEST_F(DiskEnvironmentTest, Comspec) {
+  {
+    EnvVar unset("COMSPEC", nullptr);
+    EXPECT_EQ(dos.getenv("COMSPEC").str(), Dos::kBuiltinInterpreter);
+  }
+  EnvVar set("COMSPEC", "C:\\TOOLS\\CMD.EXE");
+  EXPECT_EQ(dos.getenv("COMSPEC").str(), "C:\\TOOLS\\CMD.EXE");
+  EnvVar other("KAL_TEST_VALUE", "Grüße");
+  EXPECT_EQ(dos.getenv("KAL_TEST_VALUE").str(), "Gr\x81\xE1" "e");
+  EXPECT_EQ(dos.getenv("KAL_NOT_SET").str(), "");
+}
+
+TEST_F(DiskEnvironmentTest, Parameters) {
+  Dos d({"kalvisto", "brief.txt", "/list"});
+  EXPECT_EQ(d.param_count(), 2);
+  EXPECT_EQ(d.param(1).str(), "brief.txt");
+  EXPECT_EQ(d.param(2).str(), "/list");
+  EXPECT_EQ(d.param(3).str(), "");
+  // Parameter 0 is the running program, wherever it was started from.
+  EXPECT_EQ(d.param(0), host_names::dos_form(fs::read_symlink("/proc/self/exe").string()));
+  EXPECT_EQ(d.param(0).substr(0, 3).str(), "C:\\");
+  Dos bare({});
+  EXPECT_EQ(bare.param_count(), 0);
+  EXPECT_FALSE(bare.param(0).empty());
+}
+
+}  // namespace
+}  // namespace kal::test
