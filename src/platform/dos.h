@@ -123,7 +123,7 @@ class Dos {
   // handed, as the host bytes the child wrote, to output_sink when set.
   // A start that fails also leaves its code as the child's return code.
   int exec(const Str& program, const Str& tail);
-  static constexpr const char* kBuiltinInterpreter = "C:\\KALCMD.COM";
+  static constexpr Str kBuiltinInterpreter = "C:\\KALCMD.COM";
   static Str quoted(const Str& arg);
   int child_exit_code() const { return child_code_; }
   void swap_vectors() {}

@@ -30,7 +30,7 @@ Str Dos::getenv(const Str& name) {
   if (key == "COMSPEC") {
     const char* host = std::getenv("COMSPEC");
     if (host && *host) return Str(std::string_view(host_names::utf8_to_cp437(host).value_or("")));
-    return Str(std::string_view(kBuiltinInterpreter));
+    return kBuiltinInterpreter;
   }
   const char* value = std::getenv(name.str().c_str());
   if (!value) value = std::getenv(key.c_str());

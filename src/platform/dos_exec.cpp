@@ -119,7 +119,7 @@ Str Dos::quoted(const Str& arg) {
 int Dos::exec(const Str& program, const Str& tail) {
   std::string up = host_names::dos_upper(program.view());
   bool interpreter = up == host_names::dos_upper(getenv("COMSPEC").view()) ||
-                     up == host_names::dos_upper(kBuiltinInterpreter);
+                     up == host_names::dos_upper(kBuiltinInterpreter.view());
   std::string_view t = tail.view();
   bool to_nul = false;
   std::string prog;

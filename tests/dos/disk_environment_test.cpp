@@ -73,7 +73,7 @@ TEST_F(DiskEnvironmentTest, PathInDosForm) {
 TEST_F(DiskEnvironmentTest, Comspec) {
   {
     EnvVar unset("COMSPEC", nullptr);
-    EXPECT_EQ(dos.getenv("COMSPEC").str(), Dos::kBuiltinInterpreter);
+    EXPECT_EQ(dos.getenv("COMSPEC"), Dos::kBuiltinInterpreter);
   }
   EnvVar set("COMSPEC", "C:\\TOOLS\\CMD.EXE");
   EXPECT_EQ(dos.getenv("COMSPEC").str(), "C:\\TOOLS\\CMD.EXE");
