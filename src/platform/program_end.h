@@ -14,7 +14,7 @@ using ExitProc = void (*)();
 
 struct ExitState {
   int exit_code = 0;
-  std::uint32_t error_addr = 0;  // segment:offset packed, 0 for halt()
+  std::uint32_t error_addr = 0;  // linear model address, 0 for halt()
   ExitProc exit_proc = nullptr;  // head of the exit-procedure chain
   std::uint16_t caller_word = 0; // where the ending call came from
 };
