@@ -11,6 +11,8 @@
 // after the image, so the stack never overwrites the program's bytes and
 // every byte of the file is in memory (DOS itself loads only the first
 // 64 KB of such a file).
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -103,11 +105,16 @@ int main(int argc, char** argv) {
     return kNotCom;
   }
 
-  std::ifstream in(host, std::ios::binary);
-  if (!kal::tools::host_exists(host)) {
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) {
     std::cerr << "comtoexe: " << given << " not found\n";
     return kMissing;
   }
+  if (!S_ISREG(st.st_mode)) {
+    std::cerr << "comtoexe: cannot read " << given << ": no file\n";
+    return kUnreadable;
+  }
+  std::ifstream in(host, std::ios::binary);
   if (!in) {
     std::cerr << "comtoexe: cannot read " << given << ": " << std::strerror(errno) << "\n";
     return kUnreadable;

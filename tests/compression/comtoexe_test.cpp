@@ -1,0 +1,143 @@
+// comtoexe.exe as the host program it is: the EXE program it writes starts
+// as DOS starts the COM program (same registers, same bytes at PSP:0100h,
+// the zero word on the stack), and its errors are clear and leave no file.
+#include <gtest/gtest.h>
+#include <unicorn/unicorn.h>
+
+#include <array>
+
+#include "compression/tool_run.h"
+#include "support/dos_emulator.h"
+
+namespace kal::test {
+namespace {
+
+// The test program: INT 21h with AH=0FFh (the test's own service, which
+// notes the registers), then RET, which must end the program through the
+// zero word on the stack and INT 20h at PSP:0000.
+Bytes probe_com(std::size_t size) {
+  Bytes b = random_bytes(size, 11);
+  const std::uint8_t code[] = {0xB4, 0xFF, 0xCD, 0x21, 0xC3};
+  std::copy(std::begin(code), std::end(code), b.begin());
+  return b;
+}
+
+struct Start {
+  Stop stop = Stop::fault;
+  int exit_code = -1;
+  std::array<std::uint16_t, 8> regs{};  // CS DS ES SS SP IP, PSP, memory top
+  Bytes bytes;                          // from PSP:0100h
+};
+
+Start run_probe(const Bytes& program, std::size_t com_size, ComLimit limit = ComLimit::whole) {
+  DosOptions opt;
+  opt.junk = 0x5A;
+  opt.com_limit = limit;
+  DosEmulator pc(opt);
+  Start s;
+  EXPECT_TRUE(pc.load(program)) << pc.load_error();
+  pc.on_interrupt(0x21, [&](DosEmulator& m) {
+    if (m.ah() != 0xFF) return false;
+    int ids[] = {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS, UC_X86_REG_SP, UC_X86_REG_IP};
+    for (int i = 0; i < 6; ++i) s.regs[i] = m.reg(ids[i]);
+    s.regs[6] = m.psp();
+    s.regs[7] = m.peekw(m.psp(), 2);
+    s.bytes = m.read(DosEmulator::linear(m.psp(), 0x100), com_size);
+    return true;
+  });
+  s.stop = pc.run();
+  s.exit_code = pc.exit_code();
+  return s;
+}
+
+Bytes convert(const Bytes& com, const std::string& name = "PROBE.COM", const std::string& out = "PROBE.EXE") {
+  TempDir dir;
+  write_bytes(dir / name, com);
+  ToolResult r = run_tool(tool("comtoexe.exe"), {name}, dir.path);
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(read_bytes(dir / name), com) << "the COM file must stay";
+  return read_bytes(dir / out);
+}
+
+TEST(Comtoexe, StartsLikeTheComProgram) {
+  for (std::size_t size : {5u, 3000u, 0xFE00u}) {
+    Bytes com = probe_com(size);
+    Bytes exe = convert(com);
+    ASSERT_GE(exe.size(), 2u);
+    EXPECT_EQ(exe[0], 'M');
+    Start want = run_probe(com, size, ComLimit::segment);
+    Start got = run_probe(exe, size);
+    EXPECT_EQ(got.stop, Stop::ended) << size;
+    EXPECT_EQ(got.exit_code, 0) << size;
+    EXPECT_EQ(got.regs, want.regs) << size;
+    EXPECT_EQ(got.regs[0], got.regs[6]) << "CS = PSP";
+    EXPECT_EQ(got.regs[4], 0xFFFE);
+    EXPECT_TRUE(got.bytes == com) << size;
+  }
+}
+
+TEST(Comtoexe, LongFileKeepsAllItsBytesAndItsStackApart) {
+  // Longer than a segment: every byte is loaded, and the stack lies past
+  // them instead of over them.
+  const std::size_t size = 150000;
+  Bytes com = probe_com(size);
+  Start got = run_probe(convert(com), size);
+  EXPECT_EQ(got.stop, Stop::ended);
+  EXPECT_EQ(got.exit_code, 0);
+  EXPECT_EQ(got.regs[0], got.regs[6]);
+  EXPECT_EQ(got.regs[1], got.regs[6]);
+  EXPECT_GT(std::uint32_t{got.regs[3]} * 16, std::uint32_t{got.regs[6]} * 16 + 0x100 + size);
+  EXPECT_TRUE(got.bytes == com);
+}
+
+TEST(Comtoexe, ExtensionFollowsTheLetterCaseOfTheName) {
+  Bytes com = probe_com(100);
+  EXPECT_FALSE(convert(com, "brief.com", "brief.exe").empty());
+  EXPECT_FALSE(convert(com, "Brief.COM", "Brief.EXE").empty());
+}
+
+TEST(Comtoexe, TakesDosAndHostNames) {
+  TempDir dir;
+  fs::create_directories(dir / "out");
+  Bytes com = probe_com(100);
+  write_bytes(dir / "out" / "BRIEF.COM", com);
+  std::string dos = "C:" + (dir.path / "OUT").string() + "\\brief.com";
+  for (char& ch : dos)
+    if (ch == '/') ch = '\\';
+  ToolResult r = run_tool(tool("comtoexe.exe"), {dos});
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_TRUE(fs::exists(dir / "out" / "BRIEF.EXE"));
+  fs::remove(dir / "out" / "BRIEF.EXE");
+  r = run_tool(tool("comtoexe.exe"), {"out/BRIEF.COM"}, dir.path);
+  ASSERT_EQ(r.code, 0) << r.output;
+  EXPECT_TRUE(fs::exists(dir / "out" / "BRIEF.EXE"));
+}
+
+TEST(Comtoexe, RefusesWhatIsNoComProgram) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    int make = 1;  // 0 nothing, 1 file, 2 directory
+    const char* says;
+  } cases[] = {
+      {"missing", {}, 0, "not found"},
+      {"empty", {}, 1, "empty"},
+      {"exe_already", Bytes{'M', 'Z', 0, 0, 1, 0}, 1, "EXE"},
+      {"exe_zm", Bytes{'Z', 'M', 0, 0}, 1, "EXE"},
+      {"too_large", Bytes(0x90000, 0x90), 1, "too large"},
+      {"directory", {}, 2, "cannot read"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    if (c.make == 1) write_bytes(dir / "PROG.COM", c.file);
+    if (c.make == 2) fs::create_directories(dir / "PROG.COM");
+    ToolResult r = run_tool(tool("comtoexe.exe"), {"PROG.COM"}, dir.path);
+    EXPECT_NE(r.code, 0) << c.name;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.name << ": " << r.output;
+    EXPECT_FALSE(fs::exists(dir / "PROG.EXE")) << c.name;
+  }
+  EXPECT_NE(run_tool(tool("comtoexe.exe"), {}).code, 0);
+}
+
+}  // namespace
+}  // namespace kal::test
