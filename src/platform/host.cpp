@@ -58,6 +58,7 @@ int run_on_host(int argc, char** argv, void (*program)()) {
   if (terminal) {
     keyboard.set_mouse(&mouse);
     mouse.pump = [&keyboard] { keyboard.pump(0); };
+    terminal_display.poll_input = [&keyboard] { keyboard.pump(0); };
     host::set_resize_handler([&terminal_display] { terminal_display.resized(); });
   }
   ChildOutput child_output(machine.con);

@@ -40,9 +40,15 @@ void TerminalDisplay::resized() {
 
 void TerminalDisplay::changed(const Console& con) {
   con_ = &con;
-  host::service();
+  std::uint64_t now = monotonic_ms();
+  if (poll_input && now - last_poll_ >= kFrameIntervalMs) {
+    last_poll_ = now;
+    poll_input();  // a safe point too: may end the program on Ctrl-Break
+  } else {
+    host::service();
+  }
   if (con.generation() == drawn_gen_ && drawn_once_) return;
-  if (monotonic_ms() - last_draw_ < kFrameIntervalMs) return;
+  if (now - last_draw_ < kFrameIntervalMs) return;
   draw(con);
 }
 

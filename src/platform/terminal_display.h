@@ -5,6 +5,8 @@
 // flush (before every wait) draws at once. A terminal smaller than 80x25
 // gets a plain request to enlarge it instead; a resize redraws it whole.
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "platform/devices.h"
 #include "platform/frame_writer.h"
@@ -16,6 +18,10 @@ class TerminalDisplay : public Display {
   static constexpr std::uint64_t kFrameIntervalMs = 33;
 
   TerminalDisplay(int out_fd, bool monochrome);
+
+  // Reads the terminal's input now and then while the program writes
+  // without waiting, so a typed Ctrl-C is noticed during long work.
+  std::function<void()> poll_input;
 
   void changed(const Console& con) override;
   void flush(const Console& con) override;
@@ -34,6 +40,7 @@ class TerminalDisplay : public Display {
   bool drawn_once_ = false;
   std::uint64_t drawn_gen_ = 0;
   std::uint64_t last_draw_ = 0;
+  std::uint64_t last_poll_ = 0;
 };
 
 // The text asking for a larger terminal.

@@ -1,0 +1,120 @@
+// The host keyboard over a pipe, as in plain mode: keys in order, Escape
+// and ended() once the input is over, the Escape timeout in real time,
+// mouse reports handed to the mouse, Ctrl-C as Ctrl-Break.
+#include "platform/host_keyboard.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host_signals.h"
+#include "platform/terminal_mouse.h"
+#include "support/fake_pc.h"
+
+namespace kal {
+namespace {
+
+struct Pipe {
+  int fd[2] = {-1, -1};
+  Pipe() { EXPECT_EQ(::pipe(fd), 0); }
+  ~Pipe() {
+    close_writer();
+    ::close(fd[0]);
+  }
+  void send(const std::string& s) { ASSERT_EQ(::write(fd[1], s.data(), s.size()), ssize_t(s.size())); }
+  void close_writer() {
+    if (fd[1] >= 0) ::close(fd[1]);
+    fd[1] = -1;
+  }
+};
+
+std::vector<int> read_all(HostKeyboard& k, int n) {
+  std::vector<int> keys;
+  for (int i = 0; i < n; ++i) keys.push_back(k.read_key());
+  return keys;
+}
+
+TEST(HostKeyboard, KeysThenEscapeForeverAtTheEnd) {
+  host::install_signals();
+  Pipe p;
+  HostKeyboard k(p.fd[0]);
+  int draws = 0;
+  k.before_wait = [&] { ++draws; };
+  p.send("a\x1b[A\r\x1bOP");
+  p.close_writer();
+  EXPECT_EQ(read_all(k, 7), (std::vector<int>{'a', 0, 72, 13, 0, 59, 27}));
+  EXPECT_TRUE(k.ended());
+  EXPECT_FALSE(k.key_available());
+  EXPECT_EQ(k.read_key(), 27);
+  EXPECT_FALSE(k.wait_input(2));
+  EXPECT_GT(draws, 0);  // the screen is drawn before the program waits
+}
+
+TEST(HostKeyboard, EscapeAtTheEndOfInputIsEscape) {
+  Pipe p;
+  HostKeyboard k(p.fd[0]);
+  p.send("x\x1b");
+  p.close_writer();
+  EXPECT_EQ(k.read_key(), 'x');
+  EXPECT_FALSE(k.ended());
+  EXPECT_EQ(k.read_key(), 27);
+  EXPECT_TRUE(k.ended());
+}
+
+TEST(HostKeyboard, LoneEscapeBecomesEscapeAfterItsTimeout) {
+  Pipe p;
+  HostKeyboard k(p.fd[0]);
+  p.send("\x1b");
+  EXPECT_FALSE(k.key_available());
+  EXPECT_TRUE(k.wait_input(200));  // comes well before the 200 ms are over
+  EXPECT_TRUE(k.key_available());
+  EXPECT_EQ(k.read_key(), 27);
+  EXPECT_FALSE(k.ended());  // the writer is still there
+  EXPECT_FALSE(k.wait_input(5));
+}
+
+TEST(HostKeyboard, MouseReportsGoToTheMouse) {
+  Pipe p;
+  HostKeyboard k(p.fd[0]);
+  TerminalMouse mouse(true);
+  k.set_mouse(&mouse);
+  mouse.pump = [&] { k.pump(0); };
+  p.send("\x1b[<0;10;5M");
+  EXPECT_TRUE(k.wait_input(100));
+  EXPECT_FALSE(k.key_available());
+  EXPECT_EQ(mouse.position_and_buttons().buttons, 1);
+  p.send("\x1b[<35;12;5M");
+  EXPECT_EQ(mouse.read_motion().horizontal, 2 * TerminalMouse::kMickeysPerCell);
+}
+
+TEST(HostKeyboard, CtrlCEndsTheProgramAsCtrlBreak) {
+  test::FakePc fake;
+  Pipe p;
+  HostKeyboard k(p.fd[0]);
+  p.send("\x03");
+  host::arm_break(true);
+  int code = fake.run([&] {
+    k.read_key();
+    ADD_FAILURE() << "Ctrl-C came back as a key";
+  });
+  host::arm_break(false);
+  EXPECT_EQ(code, kBreakExitCode);
+}
+
+TEST(HostKeyboard, CtrlCBeforeTheProgramRunsWaitsForIt) {
+  test::FakePc fake;
+  Pipe p;
+  HostKeyboard k(p.fd[0]);
+  p.send("\x03z");
+  int code = fake.run([&] { EXPECT_EQ(k.read_key(), 'z'); });
+  EXPECT_EQ(code, -1);
+  // Not a key, and no end before the program runs; once it runs, it ends.
+  host::arm_break(true);
+  EXPECT_EQ(fake.run([&] { host::service(); }), kBreakExitCode);
+  host::arm_break(false);
+}
+
+}  // namespace
+}  // namespace kal
