@@ -366,5 +366,15 @@ TEST_F(FileBrowser, MoreThan240DirectoriesListTheFirst240AndSayOverflow) {
   EXPECT_EQ(name_of(w[247], 2), "..          ");
 }
 
+TEST_F(FileBrowser, ReturnsToADirectoryDeeperThan65Characters) {
+  const std::string deep = "LEVEL001/LEVEL002/LEVEL003/LEVEL004/LEVEL005/LEVEL006/LEVEL007/LEVEL008";
+  tree.dir(deep);
+  fs::current_path(tree.path / deep);
+  const std::string dir = here();
+  ASSERT_GT(dir.size(), 65u);
+  browse("V" + kEnter + kEsc + kEsc);  // up one level, then leave
+  EXPECT_EQ(here(), dir);
+}
+
 }  // namespace
 }  // namespace kal::test

@@ -80,6 +80,17 @@ TEST_F(Prompts, FileNameInputLeavesEscapeToItsCaller) {
   EXPECT_EQ(last_key(), 27);
 }
 
+TEST_F(Prompts, FileNameInputNearTheRightEdgeKeepsAOneCharacterField) {
+  con().gotoxy(75, 5);
+  fake.keys.type("ab" + kEnter);
+  Str result;
+  file_name_input(Str(), result);
+  EXPECT_EQ(result, Str("b"));
+  EXPECT_EQ(waits.shown[0].at(75, 5).attr, 0x1E);
+  EXPECT_EQ(waits.shown[0].at(76, 5).attr, 0x07);
+  EXPECT_EQ(waits.shown[0].at(1, 6).attr, 0x07);  // nothing wrapped below
+}
+
 struct BrowseCase {
   const char* what;
   std::string browser_keys;
