@@ -7,6 +7,7 @@
 #include <array>
 
 #include "compression/tool_run.h"
+#include "platform/host_names.h"
 #include "support/dos_emulator.h"
 
 namespace kal::test {
@@ -111,6 +112,19 @@ TEST(Comtoexe, TakesDosAndHostNames) {
   r = run_tool(tool("comtoexe.exe"), {"out/BRIEF.COM"}, dir.path);
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_TRUE(fs::exists(dir / "out" / "BRIEF.EXE"));
+}
+
+TEST(Comtoexe, FindsFilesUnderTheirAliases) {
+  // The program names a long host folder by its 8.3 alias.
+  TempDir dir;
+  fs::create_directories(dir / "Mein langer Ordner");
+  Bytes com = probe_com(100);
+  write_bytes(dir / "Mein langer Ordner" / "handbuch-neu.com", com);
+  Str dos = host_names::dos_form((dir / "Mein langer Ordner" / "handbuch-neu.com").string());
+  ASSERT_NE(dos.view().find('~'), std::string_view::npos) << dos.str();
+  ToolResult r = run_tool(tool("comtoexe.exe"), {dos.str()});
+  ASSERT_EQ(r.code, 0) << dos.str() << ": " << r.output;
+  EXPECT_TRUE(fs::exists(dir / "Mein langer Ordner" / "handbuch-neu.exe"));
 }
 
 TEST(Comtoexe, RefusesWhatIsNoComProgram) {

@@ -1,17 +1,13 @@
 #pragma once
 // Names as the program's command interpreter passes them to a companion
-// program: DOS form ("C:\OUT\BRIEF.COM", any letter case, "\" or "/") or a
-// host path. Each part is matched against the host directory without regard
-// to letter case, an exact-case match first, the way the program itself
-// resolves names.
-#include <dirent.h>
-#include <cctype>
-#include <strings.h>
+// program: DOS form ("C:\OUT\BRIEF.COM", any letter case, "\" or "/",
+// 8.3 aliases) or a host path, resolved by the program's own name rules.
 #include <sys/stat.h>
 
-#include <optional>
+#include <cctype>
 #include <string>
-#include <vector>
+
+#include "platform/host_names.h"
 
 namespace kal::tools {
 
@@ -20,57 +16,16 @@ inline bool host_exists(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0;
 }
 
-// The entry of dir whose name equals part, exact case first.
-inline std::optional<std::string> match_in_dir(const std::string& dir, const std::string& part) {
-  std::string base = dir.empty() ? "." : dir;
-  if (host_exists((dir.empty() ? "" : dir + "/") + part)) return part;
-  DIR* d = ::opendir(base.c_str());
-  if (!d) return std::nullopt;
-  std::optional<std::string> found;
-  while (dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, part.c_str()) == 0) {
-      found = e->d_name;
-      break;
-    }
+// The host path a name denotes, resolved as the program resolves names
+// (aliases such as MYLONG~1 included). A missing last part keeps the
+// spelling given, so the name of a file still to be made comes back as
+// written.
+inline std::string host_name(const std::string& name) {
+  if (auto cp = host_names::utf8_to_cp437(name)) {
+    host_names::Resolved r = host_names::resolve(*cp);
+    if (r.status != 3 && !r.path.empty()) return r.path;
   }
-  ::closedir(d);
-  return found;
-}
-
-// The host path a name denotes. Parts that do not exist keep the spelling
-// given, so a name of a file still to be made comes back as written.
-inline std::string host_name(std::string name) {
-  bool dos_form = name.find('\\') != std::string::npos ||
-                  (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])));
-  // Drive C: is the host's file system; "C:NAME" is relative to its
-  // current directory, which is the host's own.
-  if (dos_form && name.size() >= 2 && name[1] == ':') name.erase(0, 2);
-  for (char& c : name)
-    if (c == '\\') c = '/';
-  bool absolute = !name.empty() && name[0] == '/';
-  std::vector<std::string> parts;
-  std::size_t i = 0;
-  while (i <= name.size()) {
-    std::size_t j = name.find('/', i);
-    if (j == std::string::npos) j = name.size();
-    if (j > i) parts.push_back(name.substr(i, j - i));
-    i = j + 1;
-  }
-  std::string path = absolute ? "/" : "";
-  bool exists = true;
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    const std::string& part = parts[k];
-    std::string dir = path == "/" ? "/" : (path.empty() ? "" : path);
-    std::string use = part;
-    if (exists && part != "." && part != "..") {
-      if (auto m = match_in_dir(dir, part)) use = *m;
-      else exists = false;
-    }
-    if (!path.empty() && path.back() != '/') path += '/';
-    path += use;
-  }
-  if (path.empty()) path = ".";
-  return path;
+  return name;
 }
 
 inline std::string dir_of(const std::string& host) {
@@ -91,7 +46,9 @@ inline std::string join(const std::string& dir, const std::string& base) {
 
 // The entry of dir named base without regard to case, or base itself.
 inline std::string sibling(const std::string& dir, const std::string& base) {
-  if (auto m = match_in_dir(dir, base)) return join(dir, *m);
+  std::string d = dir.empty() ? host_names::host_cwd() : dir;
+  if (auto cp = host_names::utf8_to_cp437(base))
+    if (auto m = host_names::match_component(d, *cp)) return join(dir, *m);
   return join(dir, base);
 }
 
