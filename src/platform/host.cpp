@@ -60,6 +60,10 @@ int run_on_host(int argc, char** argv, void (*program)()) {
     mouse.pump = [&keyboard] { keyboard.pump(0); };
     terminal_display.poll_input = [&keyboard] { keyboard.pump(0); };
     host::set_resize_handler([&terminal_display] { terminal_display.resized(); });
+    host::set_continue_handler([&session, &terminal_display] {
+      session.resume();
+      terminal_display.resized();
+    });
   }
   ChildOutput child_output(machine.con);
   dos.output_sink = [&child_output](const std::string& s) { child_output.write(s); };
@@ -86,6 +90,7 @@ int run_on_host(int argc, char** argv, void (*program)()) {
     machine.con.flush();  // the last screen stays in the terminal
     session.end();
     host::set_resize_handler(nullptr);
+    host::set_continue_handler(nullptr);
   } else {
     std::string text = screen_text(machine.con);
     write_all(STDOUT_FILENO, text.data(), text.size());

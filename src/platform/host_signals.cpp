@@ -18,9 +18,11 @@ namespace {
 int g_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_break = 0;
 volatile sig_atomic_t g_resize = 0;
+volatile sig_atomic_t g_continue = 0;
 volatile sig_atomic_t g_armed = 0;
 bool g_ending = false;
 std::function<void()> g_resize_handler;
+std::function<void()> g_continue_handler;
 
 void wake(char c) {
   if (g_pipe[1] < 0) return;
@@ -51,6 +53,11 @@ void on_stop_signal(int) {
 void on_resize(int) {
   g_resize = 1;
   wake('w');
+}
+
+void on_continue(int) {
+  g_continue = 1;
+  wake('c');
 }
 
 const char* crash_name(int sig) {
@@ -103,6 +110,7 @@ void install_signals() {
   ::sigaltstack(&ss, nullptr);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) handle(sig, on_stop_signal, SA_RESTART);
   handle(SIGWINCH, on_resize, SA_RESTART);
+  handle(SIGCONT, on_continue, SA_RESTART);
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
     handle(sig, on_crash, SA_ONSTACK | SA_RESETHAND);
 }
@@ -110,6 +118,10 @@ void install_signals() {
 int wake_fd() { return g_pipe[0]; }
 
 void set_resize_handler(std::function<void()> handler) { g_resize_handler = std::move(handler); }
+
+void set_continue_handler(std::function<void()> handler) {
+  g_continue_handler = std::move(handler);
+}
 
 void request_break() { g_break = 1; }
 
@@ -123,6 +135,10 @@ void service() {
     char buf[64];
     while (::read(g_pipe[0], buf, sizeof buf) > 0) {
     }
+  }
+  if (g_continue) {
+    g_continue = 0;
+    if (g_continue_handler) g_continue_handler();
   }
   if (g_resize) {
     g_resize = 0;

@@ -2,7 +2,8 @@
 // Signals on the host. Handlers only note what came and wake the waits
 // through a self-pipe; the program acts on it at its next safe point (a key
 // wait, a delay, a console change): SIGINT, SIGTERM and SIGHUP end it as
-// Ctrl-Break (code 255), SIGWINCH redraws. Crash signals give the terminal
+// Ctrl-Break (code 255), SIGWINCH redraws, SIGCONT takes the
+// terminal again. Crash signals give the terminal
 // back at once and end the process with kCrashExitCode.
 #include <functional>
 
@@ -18,6 +19,8 @@ int wake_fd();
 
 // Called at a safe point after SIGWINCH.
 void set_resize_handler(std::function<void()> handler);
+// Called at a safe point after SIGCONT (the process was stopped and goes on).
+void set_continue_handler(std::function<void()> handler);
 
 // A typed Ctrl-C counts as Ctrl-Break.
 void request_break();

@@ -14,6 +14,7 @@ namespace {
 
 // Static so that the crash handler can reach them without allocation.
 struct termios g_saved;
+struct termios g_raw;
 volatile sig_atomic_t g_active = 0;
 int g_in = -1, g_out = -1;
 
@@ -57,6 +58,7 @@ bool TerminalSession::begin(int in_fd, int out_fd) {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   if (::tcsetattr(in_fd, TCSAFLUSH, &raw) != 0) return false;
+  g_raw = raw;
   g_in = in_fd;
   g_out = out_fd;
   g_active = 1;
@@ -65,6 +67,12 @@ bool TerminalSession::begin(int in_fd, int out_fd) {
 }
 
 bool TerminalSession::active() const { return g_active != 0; }
+
+void TerminalSession::resume() {
+  if (!g_active) return;
+  ::tcsetattr(g_in, TCSANOW, &g_raw);
+  write_all(g_out, kStart, sizeof kStart - 1);
+}
 
 void TerminalSession::end() {
   if (!g_active) return;

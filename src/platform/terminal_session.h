@@ -20,6 +20,9 @@ class TerminalSession {
   // Gives the terminal back; does nothing when not begun or already ended.
   void end();
   bool active() const;
+  // After the process was stopped and continued: the shell may have put
+  // its own mode back, so raw mode and mouse reports are set again.
+  void resume();
 
   // The same from a crash-signal handler: async-signal-safe calls only,
   // and no waiting for late mouse reports.
