@@ -53,10 +53,23 @@ main:
         jmp     short .video
 .colour:
         mov     dh, 0B8h
+        ; EGA and later keep the rows less one at 0040:0084h (older cards
+        ; leave it zero); a screen of 43 or 50 rows becomes mode 3 as well.
+        push    ds
+        xor     bx, bx
+        mov     ds, bx
+        mov     bl, [484h]
+        pop     ds
+        test    bl, bl
+        jz      .rows
+        cmp     bl, ROWS
+        jne     .mode3
+.rows:
         cmp     al, 2
         je      .video
         cmp     al, 3
         je      .video
+.mode3:
         mov     ax, 0003h
         int     10h
 .video:

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
+
 #include "stub/pager_file.h"
 #include "support/dos_emulator.h"
 
@@ -28,7 +30,7 @@ TEST(DosEmulator, ExeProgramIsRelocatedAndGetsItsOwnStack) {
   // paragraph follows the code and holds 42.
   Bytes image = {0xB8, 0x01, 0x00, 0x8E, 0xD8, 0xA0, 0x00, 0x00, 0xB4, 0x4C, 0xCD, 0x21, 0, 0, 0, 0, 42};
   image.resize(32, 0);
-  Bytes f(32, 0);
+  Bytes f(64, 0);
   auto put = [&](int at, std::uint16_t v) {
     f[at] = static_cast<std::uint8_t>(v);
     f[at + 1] = static_cast<std::uint8_t>(v >> 8);
@@ -45,7 +47,7 @@ TEST(DosEmulator, ExeProgramIsRelocatedAndGetsItsOwnStack) {
   put(0x10, 0x100);
   put(0x18, 0x1C);
   put(0x1C, 1);    // the word at 0000:0001 holds a segment
-  f.insert(f.end(), image.begin(), image.end());
+  std::copy(image.begin(), image.end(), f.begin() + 32);
 
   DosEmulator pc;
   ASSERT_TRUE(pc.load(f)) << pc.load_error();

@@ -2,6 +2,7 @@
 // Pager files built by hand for the stub's tests: the decoded stub from the
 // build's kalvisto.ovl, patched at bytes 8, 9 and 32, then 80-character
 // records and an ESC; and the same image as an MZ program.
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -73,7 +74,7 @@ inline Bytes mz_from_com(const Bytes& com, MzStack stack = {}, std::uint16_t max
   const std::uint32_t header = 32;
   std::uint32_t image_paras = static_cast<std::uint32_t>((com.size() + 15) / 16);
   std::uint32_t total = header + static_cast<std::uint32_t>(com.size());
-  Bytes f(header, 0);
+  Bytes f(header + com.size(), 0);
   auto put = [&](int at, std::uint32_t v) {
     f[at] = static_cast<std::uint8_t>(v);
     f[at + 1] = static_cast<std::uint8_t>(v >> 8);
@@ -91,7 +92,7 @@ inline Bytes mz_from_com(const Bytes& com, MzStack stack = {}, std::uint16_t max
   put(0x14, 0x100);
   put(0x16, 0xFFF0);            // CS = load segment - 10h = PSP
   put(0x18, 0x1C);
-  f.insert(f.end(), com.begin(), com.end());
+  std::copy(com.begin(), com.end(), f.begin() + header);
   return f;
 }
 

@@ -215,15 +215,24 @@ TEST(PagerStub, MonochromeScreenLeavesColourMemoryAlone) {
   for (std::uint8_t b : pc.read(DosEmulator::linear(0xB800, 0), 4000)) ASSERT_EQ(b, 0xAA);
 }
 
-TEST(PagerStub, ScreenModesWithoutAnEightyColumnTextPageBecomeModeThree) {
-  for (std::uint8_t mode : {0, 1, 4, 0x13}) {
-    SCOPED_TRACE("mode " + std::to_string(mode));
+TEST(PagerStub, ScreensOtherThanEightyColumnsByTwentyFiveRowsBecomeModeThree) {
+  struct Case {
+    std::uint8_t mode;
+    std::uint8_t rows_less_one;  // 0040:0084h, zero on cards before the EGA
+    bool set;
+  };
+  const Case cases[] = {{0, 24, true}, {1, 24, true}, {4, 24, true}, {0x13, 24, true},
+                        {3, 49, true}, {3, 42, true}, {3, 0, false}, {2, 24, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + " rows " + std::to_string(c.rows_less_one + 1));
     DosOptions o;
-    o.video_mode = mode;
-    Pager p(pager_file(PagerText{numbered_lines(30)}), o);
-    ASSERT_EQ(p.first_stop, Stop::waiting_for_key);
-    EXPECT_EQ(p.pc.modes_set(), std::vector<std::uint8_t>{3});
-    EXPECT_TRUE(shows_page(p.pc, numbered_lines(30), 0));
+    o.video_mode = c.mode;
+    DosEmulator pc(o);
+    pc.poke(0x40, 0x84, c.rows_less_one);
+    ASSERT_TRUE(pc.load(pager_file(PagerText{numbered_lines(30)})));
+    ASSERT_EQ(pc.run(), Stop::waiting_for_key);
+    EXPECT_EQ(pc.modes_set(), c.set ? std::vector<std::uint8_t>{3} : std::vector<std::uint8_t>{});
+    EXPECT_TRUE(shows_page(pc, numbered_lines(30), 0));
   }
 }
 

@@ -381,6 +381,7 @@ void DosEmulator::set_mode(std::uint8_t mode, bool clear) {
   bda[0x62] = 0;
   bda[0x63] = mode == 7 ? 0xB4 : 0xD4;
   bda[0x64] = 0x03;
+  if (is_text_mode(mode)) bda[0x84] = kRows - 1;
 }
 
 std::uint16_t DosEmulator::page_offset() const {
