@@ -78,7 +78,11 @@ class Dos {
 
   // --- files ---
   void assign(DosFile& f, const Str& name);
-  void reset(DosFile& f, int record_size);    // open existing, read+write
+  void reset(DosFile& f, int record_size);    // open existing, with file_mode
+  // The access reset() asks for, as the DOS file mode has it: 2 read and
+  // write (the default, so a read-only file fails with 5), 0 read only,
+  // 1 write only.
+  int file_mode = 2;
   void rewrite(DosFile& f, int record_size);  // create or truncate
   void reset_text(DosFile& f);                // text, read only
   void rewrite_text(DosFile& f);              // text, create or truncate

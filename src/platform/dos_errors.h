@@ -39,6 +39,8 @@ inline int from_errno(int e, Op op) {
     case ENOMEDIUM:
     case ENODEV:
       return kDriveNotReady;
+    case EBADF:
+      return kErrAccessDenied;  // writing a file open for reading only
     case EXDEV:
       return 17;  // not the same device
     default:

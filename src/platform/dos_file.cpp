@@ -130,6 +130,11 @@ int open_host(const Str& name, int flags, Op op, int& fd) {
     }
   }
   fd = ::open(r.path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  // A program that is running (this one, say) cannot be opened for writing
+  // on the host, though DOS would open it: it is then opened for reading,
+  // and a write to it fails with access denied.
+  if (fd < 0 && errno == ETXTBSY && (flags & O_ACCMODE) == O_RDWR && !(flags & O_TRUNC))
+    fd = ::open(r.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return from_errno(errno, op);
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -183,7 +188,7 @@ int open_file(DosFile::Impl& d, const Str& name, OpenKind k) {
     d.kind = Kind::kNull;
   } else {
     rc = open_host(name, k.flags, k.op, d.fd);
-    if (!rc && k.append) rc = cut_at_ctrl_z(d.fd);
+    if (!rc && k.append) rc = (fcntl(d.fd, F_GETFL) & O_ACCMODE) == O_RDONLY ? kErrAccessDenied : cut_at_ctrl_z(d.fd);
     if (rc) {
       if (d.fd >= 0) ::close(d.fd);
       d.fd = -1;
@@ -207,7 +212,8 @@ void Dos::assign(DosFile& f, const Str& name) {
 void Dos::reset(DosFile& f, int record_size) {
   f.impl_->close();
   f.impl_->record_size = record_size > 0 ? record_size : 128;
-  set_io(open_file(*f.impl_, f.name_, {Mode::kRecord, O_RDWR, Op::kOpen, false}));
+  int access = file_mode == 0 ? O_RDONLY : file_mode == 1 ? O_WRONLY : O_RDWR;
+  set_io(open_file(*f.impl_, f.name_, {Mode::kRecord, access, Op::kOpen, false}));
 }
 
 void Dos::rewrite(DosFile& f, int record_size) {

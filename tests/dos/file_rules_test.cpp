@@ -117,11 +117,42 @@ TEST_F(FileRulesTest, ReadOnlyFilesDoNotOpenForReadAndWrite) {
   dos.reset_text(f);  // reading alone is allowed
   EXPECT_EQ(dos.io_result(), 0);
   dos.close(f);
+  dos.file_mode = 0;  // so is a record file opened for reading only
+  dos.reset(f, 1);
+  EXPECT_EQ(dos.io_result(), 0);
+  char buf[2];
+  EXPECT_EQ(dos.block_read(f, buf, 2), 2);
+  EXPECT_EQ(dos.block_write(f, buf, 2), 0);
+  EXPECT_EQ(dos.io_result(), kErrAccessDenied);
+  dos.close(f);
+  dos.file_mode = 2;
   dos.erase(f);
   EXPECT_EQ(dos.io_result(), kErrAccessDenied);
   std::uint8_t attr = 0;
   EXPECT_EQ(dos.get_file_attr("RO.EXE", attr), 0);
   EXPECT_EQ(attr, kAttrReadOnly);
+}
+
+TEST_F(FileRulesTest, RunningProgramOpensForReadingItsBytes) {
+  // The host refuses to open a running program for writing; DOS would open
+  // it, so its bytes can be read, and only writing it is denied.
+  std::string exe = fs::read_symlink("/proc/self/exe").string();
+  if (access(exe.c_str(), W_OK) != 0) GTEST_SKIP() << "the test program is read-only for this user";
+  Str self = dos.dos_path(exe);
+  DosFile f;
+  dos.assign(f, self);
+  dos.reset(f, 1);
+  ASSERT_EQ(dos.io_result(), 0);
+  char head[4];
+  EXPECT_EQ(dos.block_read(f, head, 4), 4);
+  EXPECT_EQ(std::string(head, 4), "\x7F" "ELF");
+  EXPECT_EQ(dos.block_write(f, head, 4), 0);
+  EXPECT_EQ(dos.io_result(), kErrAccessDenied);
+  dos.close(f);
+  EXPECT_EQ(dos.io_result(), 0);
+  dos.append_text(f);
+  EXPECT_EQ(dos.io_result(), kErrAccessDenied);
+  EXPECT_FALSE(f.is_open());
 }
 
 TEST_F(FileRulesTest, WhatIsNoPlainFileIsRefusedWithoutWaiting) {
