@@ -4,6 +4,7 @@
 // itself, so that blanks, quotes, ";", "&" or "$(...)" in a name are just
 // characters of that name.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,6 +171,18 @@ int Dos::exec(const Str& program, const Str& tail) {
     child_code_ = start_error(rc);
     return child_code_;
   }
+  // Should the program end while showing the output (Ctrl-Break), the child
+  // is stopped and reaped rather than left behind.
+  struct Running {
+    int fd;
+    pid_t pid;
+    ~Running() {
+      if (fd < 0) return;
+      ::close(fd);
+      kill(pid, SIGTERM);
+      dos_spawn::wait_exit(pid);
+    }
+  } running{fds[0], pid};
   char buf[4096];
   for (;;) {
     ssize_t n = ::read(fds[0], buf, sizeof buf);
@@ -177,6 +190,7 @@ int Dos::exec(const Str& program, const Str& tail) {
     if (n <= 0) break;
     if (output_sink) output_sink(std::string(buf, static_cast<std::size_t>(n)));
   }
+  running.fd = -1;
   ::close(fds[0]);
   child_code_ = dos_spawn::wait_exit(pid);
   return 0;

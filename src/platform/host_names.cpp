@@ -249,7 +249,7 @@ std::string parent_of(const std::string& host_path) {
 std::string host_cwd() {
   std::string buf(4096, '\0');
   while (getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE) return "/";
+    if (errno != ERANGE) return ".";  // a directory since removed: names fail there, not elsewhere
     buf.resize(buf.size() * 2);
   }
   buf.resize(std::char_traits<char>::length(buf.c_str()));

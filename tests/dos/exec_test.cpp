@@ -1,7 +1,12 @@
 // Starting programs: the command interpreter's "/C" tail, arguments that
 // hold blanks, quotes and ";", no shell anywhere, and the child's output
 // and return code. Also the printer, which feeds the host's spooler.
+#include <sys/wait.h>
+
+#include <chrono>
+
 #include "dos/dos_fixture.h"
+#include "platform/program_end.h"
 
 namespace kal::test {
 namespace {
@@ -85,6 +90,17 @@ TEST_F(ExecTest, ProgramsThatCannotStart) {
     EXPECT_EQ(dos.exec(Str(std::string_view(c.program)), ""), c.result);
   }
   EXPECT_EQ(dos.exec(Dos::kBuiltinInterpreter, "no switch"), kErrFileNotFound);
+}
+
+TEST_F(ExecTest, AProgramEndWhileAChildRunsStopsTheChild) {
+  script("slow.sh", "echo first\nsleep 20\necho late > late.out\n");
+  dos.output_sink = [](const std::string&) { throw ProgramEnd{255}; };
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_THROW(dos.exec(dos_dir() + Str("\\SLOW.SH"), ""), ProgramEnd);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+  int status = 0;
+  EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);  // reaped, no child left behind
+  EXPECT_FALSE(exists("late.out"));
 }
 
 class PrinterTest : public ExecTest {
