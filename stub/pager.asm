@@ -81,16 +81,19 @@ main:
         mov     dx, 1900h
         int     10h
 
-        ; How far the text may reach. A COM program gets one 64 KB segment,
-        ; and DOS reads no more of the file than fits below the stack at the
-        ; top of it; an EXE has its whole image in memory, up to the top of
-        ; the program's memory (PSP:0002). The stack and the room that it
-        ; and the interrupts need are never text.
+        ; How far the text may reach. DOS gives a COM program one 64 KB
+        ; segment with the stack at its top and reads no more of a longer
+        ; file than that segment holds; an EXE has its whole image in memory,
+        ; up to the top of the program's memory (PSP:0002). The stack, with
+        ; the room below it that we and the interrupts use, is never text:
+        ; what lay there may be overwritten already.
         mov     ax, ss
         mov     bx, sp
+        dec     bx                      ; SP 0 is a stack at the top of its segment
         mov     cl, 4
         shr     bx, cl
-        add     ax, bx                  ; paragraph of the top of the stack
+        inc     bx
+        add     ax, bx                  ; paragraph just past the top of the stack
         mov     bx, [2]                 ; top of memory
         mov     dx, ds
         add     dx, (stub_end-$$+100h) >> 4

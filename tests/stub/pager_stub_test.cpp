@@ -291,11 +291,11 @@ TEST(PagerStub, LongComFileShowsTheRecordsBelowItsStack) {
     ASSERT_EQ(p.first_stop, Stop::waiting_for_key) << p.pc.fault();
     std::string status = p.status();
     int total = std::stoi(status.substr(status.find('/') + 1));
-    // The last record shown ends below the stack's 512 bytes; the next
-    // one would not.
+    // The last record shown ends below the 512 bytes kept for the stack at
+    // the top of the segment; the next one would reach into them.
     std::size_t end_of_last = text_at + 80 * static_cast<std::size_t>(total);
-    EXPECT_LE(end_of_last, 0xFFFEu - 512);
-    EXPECT_GT(end_of_last + 80 + 16, 0xFFFEu - 512);
+    EXPECT_LE(end_of_last, 0x10000u - 512);
+    EXPECT_GT(end_of_last + 80, 0x10000u - 512);
     ASSERT_EQ(p.keys({key::end}), Stop::waiting_for_key);
     EXPECT_TRUE(shows_page(p.pc, t.lines, total - kRows));
     EXPECT_EQ(p.keys({key::escape}), Stop::ended);
@@ -357,19 +357,23 @@ TEST(PagerStub, LongTextInExeFormShowsCompletely) {
 }
 
 TEST(PagerStub, ExeWithItsStackInsideTheTextShowsOnlyWhatLiesBelowTheStack) {
-  // A stack at PSP:FFFE, as a COM has it, lies inside a long text: what is
-  // above its lowest reach is never trusted.
+  // A stack at the top of the PSP's segment, as a COM has it, lies inside a
+  // long text: what is above its lowest reach is never trusted. SP 0 is
+  // the same place as FFFEh once the first word is pushed.
   PagerText t{numbered_lines(3000)};
-  MzStack stack{false, 0xFFF0, 0xFFFE};  // relative to the load segment: PSP:FFFE
-  Pager p(mz_from_com(pager_file(t), stack));
-  ASSERT_TRUE(p.loaded) << p.pc.load_error();
-  ASSERT_EQ(p.first_stop, Stop::waiting_for_key);
-  std::string status = p.status();
-  int total = std::stoi(status.substr(status.find('/') + 1));
-  EXPECT_GT(total, 700);
-  EXPECT_LT(total, 820);
-  p.keys({key::end});
-  EXPECT_TRUE(shows_page(p.pc, t.lines, total - kRows));
+  for (std::uint16_t sp : {0xFFFE, 0x0000}) {
+    SCOPED_TRACE(sp);
+    MzStack stack{false, 0xFFF0, sp};  // SS relative to the load segment: the PSP
+    Pager p(mz_from_com(pager_file(t), stack));
+    ASSERT_TRUE(p.loaded) << p.pc.load_error();
+    ASSERT_EQ(p.first_stop, Stop::waiting_for_key);
+    std::string status = p.status();
+    int total = std::stoi(status.substr(status.find('/') + 1));
+    EXPECT_GT(total, 700);
+    EXPECT_LT(total, 820);
+    p.keys({key::end});
+    EXPECT_TRUE(shows_page(p.pc, t.lines, total - kRows));
+  }
 }
 
 TEST(PagerStub, TextWithoutItsEndMarkStopsAtTheTopOfMemory) {
