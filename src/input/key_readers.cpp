@@ -32,17 +32,23 @@ EditKey read_editing_key() {
 
 std::uint8_t read_command_key() {
   std::uint8_t key;
-  // A burst of keys or of mouse motion yields only its last key.
+  // A burst of keys or of mouse motion yields only its last key, so held
+  // keys do not run ahead. Keys from a script all count: there, everything
+  // waiting is one burst.
+  const bool script = pc().kbd.scripted();
   do {
     hide_cursor();
     key = wait_for_input();
-  } while (input_pending());
+  } while (!script && input_pending());
   underline_cursor();
   return key;
 }
 
+// Typeahead is dropped so that it cannot answer what the user has not seen
+// yet; a script's keys are its plan and stay.
 void flush_keyboard() {
   Keyboard& k = pc().kbd;
+  if (k.scripted()) return;
   while (k.key_available()) k.read_key();
 }
 

@@ -21,6 +21,9 @@ class Keyboard {
   // True once the input has ended for good (plain mode at end of stdin):
   // a question that Escape does not answer then takes "N".
   virtual bool ended() const { return false; }
+  // True when the keys come from a script (stdin not a terminal) rather
+  // than from a person: then every key counts, none is dropped as typeahead.
+  virtual bool scripted() const { return false; }
 };
 
 // The mouse driver, with the meaning of the INT 33h calls the program makes.

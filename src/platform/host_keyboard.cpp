@@ -94,6 +94,8 @@ std::uint8_t HostKeyboard::read_key() {
   return k;
 }
 
+bool HostKeyboard::scripted() const { return ::isatty(fd_) == 0; }
+
 bool HostKeyboard::wait_input(int ms) {
   if (!keys_.empty()) return true;
   if (before_wait) before_wait();

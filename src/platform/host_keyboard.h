@@ -24,6 +24,7 @@ class HostKeyboard : public Keyboard {
   std::uint8_t read_key() override;
   bool wait_input(int ms) override;
   bool ended() const override { return eof_ && keys_.empty(); }
+  bool scripted() const override;
 
   // Runs before every wait: draws the screen.
   std::function<void()> before_wait;

@@ -125,3 +125,43 @@ TEST_F(UserAbort, CallsTheRegisteredHook) {
 
 }  // namespace
 }  // namespace kal::test
+
+namespace kal::test {
+namespace {
+
+// Keys from a script (stdin not a terminal): the same keyboard, scripted.
+class ScriptKeyboard : public ScriptedKeyboard {
+ public:
+  using ScriptedKeyboard::ScriptedKeyboard;
+  bool scripted() const override { return true; }
+};
+
+struct ScriptedMachine {
+  ScriptedMachine()
+      : keys(clock), speaker(clock), dos({"/usr/bin/kalvisto"}),
+        machine(keys, mouse, clock, speaker, display, dos) {
+    previous = install_pc(&machine);
+    detect_mouse();
+  }
+  ~ScriptedMachine() { install_pc(previous); }
+  VirtualClock clock;
+  ScriptKeyboard keys;
+  FakeMouse mouse;
+  RecordingSpeaker speaker;
+  NullDisplay display;
+  Dos dos;
+  Pc machine;
+  Pc* previous = nullptr;
+};
+
+TEST(ScriptedKeys, EveryKeyOfAScriptCounts) {
+  ScriptedMachine m;
+  m.keys.type("ab\r");
+  EXPECT_EQ(read_command_key(), 'a');
+  flush_keyboard();
+  EXPECT_EQ(read_command_key(), 'b');
+  EXPECT_EQ(read_command_key(), 13);
+}
+
+}  // namespace
+}  // namespace kal::test
