@@ -3,6 +3,10 @@
 // "/"); names are DOS names (backslashes, any letter case, 8.3 aliases for
 // long host names). Files follow the DOS file-variable model: bind a name,
 // open, read or write, close; failures go into the one shared I/O result.
+// Directories, FIFOs, sockets and devices are never opened as files (5);
+// the devices the program names are its own: "NUL" swallows what is
+// written, "LPT1" (or "PRN") is the host's print spooler, or a printer
+// that is switched off (writes fail with 160) when there is none.
 #include <cstdint>
 #include <functional>
 #include <memory>
