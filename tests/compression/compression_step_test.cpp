@@ -1,0 +1,214 @@
+// The compression step on the fake machine with the real companion
+// programs: the target keeps its name and gets smaller, the intermediate
+// files go, and whatever fails, the pager file survives as it was.
+#include "app/compression.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "compression/tool_run.h"
+#include "platform/host_names.h"
+#include "screen/windows.h"
+#include "stub/pager_file.h"
+#include "support/fake_pc.h"
+#include "util/format.h"
+
+namespace kal::test {
+namespace {
+
+// PATH and COMSPEC for one test; the companion programs found along PATH.
+class Environment {
+ public:
+  explicit Environment(const std::string& path) {
+    save("PATH");
+    save("COMSPEC");
+    ::setenv("PATH", path.c_str(), 1);
+    ::unsetenv("COMSPEC");
+  }
+  ~Environment() {
+    for (auto& [name, value] : saved_) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  void save(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    saved_.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+class CurrentDir {
+ public:
+  explicit CurrentDir(const fs::path& p) : old_(fs::current_path()) { fs::current_path(p); }
+  ~CurrentDir() { fs::current_path(old_); }
+
+ private:
+  fs::path old_;
+};
+
+Bytes pager() {
+  PagerText t;
+  t.lines = numbered_lines(200);
+  return pager_file(t);
+}
+
+std::string dos_of(const fs::path& p) { return host_names::dos_form(p.string()).str(); }
+
+struct StepRun {
+  int windows_after = -1;
+  std::string screen;
+  std::string cwd_after;
+};
+
+// The title window open as the main flow leaves it, then the step.
+StepRun run_step(const std::string& target, const std::string& keys, std::uint32_t heap = Heap::kDefaultSize) {
+  FakePc fake({"/usr/bin/kalvisto"}, 3, heap);
+  window_system_startup();
+  open_window("Kalvisto", 1, 1, 80, 25);
+  fake.keys.type(keys);
+  StepRun r;
+  int code = fake.run([&] { offer_compression(Str(std::string_view(target))); });
+  EXPECT_EQ(code, -1) << "the step must not end the program";
+  r.windows_after = window_count();
+  for (int y = 1; y <= 25; ++y) r.screen += fake.row(y);  // rows run on, as a long line wraps
+  r.cwd_after = fs::current_path().string();
+  return r;
+}
+
+bool is_packed(const Bytes& b) { return b.size() > 40 && b[0] == 'M' && b[1] == 'Z'; }
+
+TEST(CompressionStep, AnswerNoLeavesEverything) {
+  TempDir dir;
+  CurrentDir cd(dir.path);
+  Environment env(out_dir() + ":/usr/bin:/bin");
+  Bytes file = pager();
+  write_bytes(dir / "BRIEF.COM", file);
+  StepRun r = run_step("BRIEF.COM", "N");
+  EXPECT_EQ(r.windows_after, 1) << "no window is closed";
+  EXPECT_EQ(read_bytes(dir / "BRIEF.COM"), file);
+  EXPECT_EQ(fs::directory_iterator(dir.path) == fs::directory_iterator(), false);
+}
+
+// Absolute, relative with a directory part, and plain names: each time the
+// target keeps its name, gets smaller, and BASE.OLD and BASE.EXE are gone.
+TEST(CompressionStep, PacksTheTargetUnderItsOwnName) {
+  struct Case {
+    const char* name;
+    std::string target;  // "" = the absolute DOS name
+    const char* cwd;     // below the temporary folder
+    const char* header_dir;  // "" = the start directory
+  } cases[] = {
+      {"absolute", "", "", nullptr},
+      {"relative_with_directory", "OUT\\BRIEF.COM", "", nullptr},
+      {"plain_name", "BRIEF.COM", "out", ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    fs::create_directories(dir / "out");
+    CurrentDir cd(dir.path / c.cwd);
+    Environment env(out_dir() + ":/usr/bin:/bin");
+    Bytes file = pager();
+    write_bytes(dir / "out" / "BRIEF.COM", file);
+    std::string target = c.target.empty() ? dos_of(dir / "out" / "BRIEF.COM") : c.target;
+    std::string start = dos_of(fs::current_path());
+    StepRun r = run_step(target, "J");
+
+    Bytes packed = read_bytes(dir / "out" / "BRIEF.COM");
+    EXPECT_TRUE(is_packed(packed)) << c.name;
+    EXPECT_LT(packed.size() * 3, file.size()) << c.name;
+    EXPECT_FALSE(fs::exists(dir / "out" / "BRIEF.OLD")) << c.name;
+    EXPECT_FALSE(fs::exists(dir / "out" / "BRIEF.EXE")) << c.name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1) << c.name;
+    EXPECT_EQ(r.windows_after, 0) << c.name;
+    EXPECT_EQ(r.cwd_after, fs::current_path().string()) << c.name;
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), dir.path / c.cwd)) << c.name << ": the start directory is current again";
+    std::string dir_shown = c.header_dir ? start : target.substr(0, target.rfind('\\') + 1);
+    std::string header = "  Datei " + target + " wird nun gepackt  nach " + dir_shown;
+    EXPECT_EQ(r.screen.substr(0, header.size()), header) << c.name;
+  }
+}
+
+TEST(CompressionStep, WithAToolMissingThePagerFileStaysAsItWas) {
+  for (const char* present : {"comtoexe.exe", "lzexe.exe"}) {
+    TempDir dir;
+    CurrentDir cd(dir.path);
+    fs::create_directories(dir / "bin");
+    fs::copy_file(tool(present), dir / "bin" / present);
+    Environment env((dir / "bin").string() + ":/usr/bin:/bin");
+    Bytes file = pager();
+    write_bytes(dir / "BRIEF.COM", file);
+    StepRun r = run_step("BRIEF.COM", "J");
+    EXPECT_EQ(read_bytes(dir / "BRIEF.COM"), file) << present;
+    EXPECT_FALSE(fs::exists(dir / "BRIEF.EXE")) << present;
+    EXPECT_FALSE(fs::exists(dir / "BRIEF.OLD")) << present;
+  }
+}
+
+TEST(CompressionStep, FailingConversionKeepsThePagerFile) {
+  TempDir dir;
+  CurrentDir cd(dir.path);
+  Environment env(out_dir() + ":/usr/bin:/bin");
+  Bytes file = pager();
+  file[0] = 'M';  // comtoexe takes this for an EXE program and refuses it
+  file[1] = 'Z';
+  write_bytes(dir / "BRIEF.COM", file);
+  StepRun r = run_step("BRIEF.COM", "J");
+  EXPECT_EQ(read_bytes(dir / "BRIEF.COM"), file);
+  EXPECT_FALSE(fs::exists(dir / "BRIEF.EXE"));
+  EXPECT_NE(r.screen.find("Es trat ein Fehler bei der Umwandelung in ein Com-File auf!"), std::string::npos)
+      << r.screen;
+}
+
+TEST(CompressionStep, NamesWithShellCharactersRunNoOtherCommand) {
+  for (std::string name : {"X;TOUCH&$(ID).COM", "A\"B'C`D`.COM", "E|TEE>F<G.COM"}) {
+    TempDir dir;
+    CurrentDir cd(dir.path);
+    Environment env(out_dir() + ":/usr/bin:/bin");
+    Bytes file = pager();
+    write_bytes(dir / name, file);
+    run_step(name, "J");
+    EXPECT_TRUE(is_packed(read_bytes(dir / name))) << name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1)
+        << name << ": something else was made";
+  }
+}
+
+TEST(CompressionStep, LittleMemoryAsksFirst) {
+  TempDir dir;
+  CurrentDir cd(dir.path);
+  Environment env(out_dir() + ":/usr/bin:/bin");
+  Bytes file = pager();
+  write_bytes(dir / "BRIEF.COM", file);
+  {
+    // The warning as it waits for its answer (the script ends there).
+    FakePc fake({"/usr/bin/kalvisto"}, 3, 28000);
+    window_system_startup();
+    open_window("Kalvisto", 1, 1, 80, 25);
+    std::int32_t total = fake.machine.heap.mem_avail(), largest = fake.machine.heap.max_avail();
+    ASSERT_LT(total, 20000);
+    fake.keys.type("J");
+    fake.keys.end_is_final = false;  // the answer never comes
+    try {
+      fake.run([&] { offer_compression("BRIEF.COM"); });
+    } catch (const std::runtime_error&) {
+    }
+    auto has = [&](int row, const Str& text) { return fake.row(row).find(std::string(text.view())) != std::string::npos; };
+    EXPECT_TRUE(has(10, "W A R N U N G!")) << fake.row(10);
+    EXPECT_TRUE(has(12, "Achtung: Komprimierer braucht ca. 200 KB freien Speicher!"));
+    EXPECT_TRUE(has(13, "Ihr Rechner hat aber nur " + format_long(total) + " von " + format_long(largest) + " Bytes frei."))
+        << fake.row(13);
+    EXPECT_TRUE(has(14, "Soll Komprimierung trotzdem durchgeführt werden?"));
+    EXPECT_TRUE(has(15, "Ihre Wahl: J/N [")) << fake.row(15);
+  }
+  StepRun r = run_step("BRIEF.COM", "JN", 28000);
+  EXPECT_EQ(read_bytes(dir / "BRIEF.COM"), file);
+  EXPECT_EQ(r.windows_after, 1) << "the warning window is closed again, the title window stays";
+}
+
+}  // namespace
+}  // namespace kal::test
