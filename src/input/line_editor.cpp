@@ -61,6 +61,7 @@ Str edit_line(const Str& initial, std::uint8_t max_len, std::uint8_t x_in, std::
   const std::size_t max = max_len;
   // 1-based; a full text puts the cursor on its last character.
   std::size_t pos = text.size() < max ? text.size() + 1 : text.size();
+  if (pos == 0) pos = 1;  // a field of no room: still a place for the cursor
   bool insert = false;
 
   field_colour_toggle();

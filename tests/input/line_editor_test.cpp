@@ -41,6 +41,7 @@ TEST_F(LineEditor, Keys) {
       {"full text refuses inserts", "abcdefgh", 8, kLeft + kLeft + kIns + "XY" + kIns + "Z" + kEnter,
        "abcdefgZ", 0},
       {"typing stops at the maximum", "", 3, "abcde" + kEnter, "abe", 0},
+      {"a field of no room takes nothing", "", 0, "ab" + kBs + kDel + kEnter, "", 0},
       {"Backspace in a full text deletes under the cursor", "abcdefgh", 8, kBs + kEnter, "abcdefg", 0},
       {"Backspace in a full text, then typing", "abcdefgh", 8, kBs + "Z" + kEnter, "abcdefgZ", 0},
       {"Backspace in a short text deletes before the cursor", "abcd", 8, kBs + kBs + kEnter, "ab", 0},
