@@ -1,0 +1,148 @@
+// The terminal pieces on a pseudo-terminal: the session's raw mode and its
+// way back, and the display's throttle, flush and enlarge request.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/terminal_display.h"
+#include "platform/terminal_session.h"
+
+namespace kal {
+namespace {
+
+struct Pty {
+  int master = -1, slave = -1;
+  Pty() {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(::grantpt(master), 0);
+    EXPECT_EQ(::unlockpt(master), 0);
+    slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    EXPECT_GE(slave, 0);
+    size(80, 25);
+  }
+  ~Pty() {
+    ::close(slave);
+    ::close(master);
+  }
+  void size(int cols, int rows) {
+    struct winsize ws {};
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ::ioctl(slave, TIOCSWINSZ, &ws);
+  }
+  // What the program wrote so far.
+  std::string output() {
+    std::string s;
+    char buf[8192];
+    struct pollfd p = {master, POLLIN, 0};
+    while (::poll(&p, 1, 20) > 0) {
+      ssize_t n = ::read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      s.append(buf, static_cast<std::size_t>(n));
+    }
+    return s;
+  }
+  tcflag_t lflag() {
+    struct termios t;
+    ::tcgetattr(slave, &t);
+    return t.c_lflag;
+  }
+};
+
+bool contains(const std::string& s, const std::string& part) {
+  return s.find(part) != std::string::npos;
+}
+
+TEST(TerminalSession, RawWhileRunningAndGivenBackAtTheEnd) {
+  Pty pty;
+  tcflag_t before = pty.lflag();
+  ASSERT_TRUE(before & ECHO);
+  {
+    TerminalSession session;
+    ASSERT_TRUE(session.begin(pty.slave, pty.slave));
+    EXPECT_FALSE(pty.lflag() & (ECHO | ICANON | ISIG));
+    EXPECT_TRUE(contains(pty.output(), "\x1b[?1002h\x1b[?1003h\x1b[?1006h"));
+    // A mouse report still on its way when the program ends.
+    ASSERT_EQ(::write(pty.master, "\x1b[<0;1;1M", 9), 9);
+    session.end();
+    EXPECT_EQ(pty.lflag(), before);
+    std::string end = pty.output();
+    for (const char* part : {"\x1b[?1006l", "\x1b[?1003l", "\x1b[?1002l", "\x1b[0m", "\x1b[0 q",
+                             "\x1b[?25h", "\x1b[25;1H\r\n"})
+      EXPECT_TRUE(contains(end, part)) << part + 1;
+    // Nothing is left for the shell to read.
+    int pending = -1;
+    ::ioctl(pty.slave, FIONREAD, &pending);
+    EXPECT_EQ(pending, 0);
+    session.end();  // a second end does nothing
+    EXPECT_EQ(pty.output(), "");
+  }  // nor does the destructor
+  EXPECT_EQ(pty.output(), "");
+}
+
+TEST(TerminalSession, NoTerminalNoSession) {
+  int fd[2];
+  ASSERT_EQ(::pipe(fd), 0);
+  TerminalSession session;
+  EXPECT_FALSE(session.begin(fd[0], fd[1]));
+  EXPECT_FALSE(session.active());
+  ::close(fd[0]);
+  ::close(fd[1]);
+}
+
+TEST(TerminalDisplay, ThrottlesWhileWritingAndFlushesBeforeWaits) {
+  Pty pty;
+  Console con;
+  TerminalDisplay display(pty.slave, false);
+  con.attach(&display, nullptr);
+  con.write(Str("a"));  // the first change draws the first frame
+  con.write(Str("b"));  // right after a frame: not drawn yet
+  std::string first = pty.output();
+  EXPECT_TRUE(contains(first, "\x1b[2J"));
+  EXPECT_TRUE(contains(first, "a "));
+  EXPECT_FALSE(contains(first, "b"));
+  con.flush();
+  EXPECT_EQ(pty.output(), "b");
+  con.flush();  // nothing new
+  EXPECT_EQ(pty.output(), "");
+  ::usleep((TerminalDisplay::kFrameIntervalMs + 5) * 1000);
+  con.write(Str("c"));  // enough time passed: drawn as it happens
+  EXPECT_EQ(pty.output(), "c");
+}
+
+TEST(TerminalDisplay, SmallTerminalGetsARequestAndAResizeRedraws) {
+  Pty pty;
+  pty.size(70, 20);
+  Console con;
+  TerminalDisplay display(pty.slave, false);
+  con.attach(&display, nullptr);
+  con.write(Str("Hallo"));
+  con.flush();
+  std::string out = pty.output();
+  EXPECT_TRUE(contains(out, enlarge_request(70, 20))) << out;
+  EXPECT_FALSE(contains(out, "Hallo"));
+  con.write(Str("!"));
+  con.flush();
+  EXPECT_EQ(pty.output(), "");  // the request is not repeated
+  pty.size(80, 25);
+  display.resized();
+  out = pty.output();
+  EXPECT_TRUE(contains(out, "\x1b[2J"));
+  EXPECT_TRUE(contains(out, "Hallo!"));
+}
+
+TEST(TerminalDisplay, EnlargeRequestNamesTheSizes) {
+  EXPECT_EQ(enlarge_request(60, 20),
+            "Bitte das Terminal auf mindestens 80×25 Zeichen vergrößern (jetzt 60×20).");
+}
+
+}  // namespace
+}  // namespace kal
