@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "app/temp_dir.h"
 #include "input/keys.h"
+#include "screen/windows.h"
 #include "support/fake_pc.h"
 
 namespace kal::test {
@@ -30,11 +31,26 @@ TEST(ParseMargin, NumbersAsTyped) {
   for (auto& c : cases) EXPECT_EQ(parse_margin(Str(std::string_view(c.text))), c.margin) << '"' << c.text << '"';
 }
 
+// Keys one second apart, each read on its own; above 255 an extended key.
+void type_keys(FakePc& fake, std::initializer_list<int> codes) {
+  std::uint64_t at = fake.clock.now_;
+  for (int c : codes) {
+    at += 1000;
+    if (c >= 256) {
+      fake.keys.ext(static_cast<std::uint8_t>(c - 256), at);
+    } else {
+      fake.keys.key(static_cast<std::uint8_t>(c), at);
+    }
+  }
+}
+constexpr int kRight = 256 + 77, kDown = 256 + 80;
+
 class Options : public ::testing::Test {
  protected:
   void SetUp() override {
     settings() = Settings{};
     set_user_abort(&user_abort);
+    window_system_startup();
   }
   FakePc fake;
 };
@@ -47,8 +63,10 @@ TEST(OptionsStep, TypedMarginsReachTheSummary) {
   } cases[] = {{"25", 20}, {"-3", 0}, {"x", 0}, {"$10", 16}, {"7", 7}};
   for (auto& c : cases) {
     FakePc fake;
+    window_system_startup();
     settings() = Settings{};
-    fake.keys.type(std::string("\x19") + c.typed + "\r\r\r");  // Ctrl-Y clears the offered 1
+    fake.keys.type(std::string("\x19") + c.typed + "\r");  // Ctrl-Y clears the offered 1
+    type_keys(fake, {13, 13});
     int margin = -1;
     Str prefix;
     EXPECT_EQ(fake.run([&] {
@@ -76,12 +94,10 @@ TEST_F(Options, OfferedMarginComesBackUnchanged) {
 TEST_F(Options, TextColourIsEchoedAndBothAreStored) {
   settings().text_attr = 0x1E;
   settings().status_attr = 0x70;
-  fake.keys.type("\r");  // margin as offered
-  fake.keys.ext(77);     // text colour: Right, 14 -> 15
-  fake.keys.type("\r");
-  fake.keys.ext(80);     // status colour: Down, background 7 -> 0
-  fake.keys.type("\r");
-  fake.run([] { options_step(); });
+  // Margin as offered; text colour Right (14 -> 15); status colour Down (background 7 -> 0).
+  type_keys(fake, {13, kRight, 13, kDown, 13});
+  EXPECT_EQ(fake.run([] { options_step(); }), -1);
+  EXPECT_EQ(fake.keys.left(), 0u);
   EXPECT_EQ(settings().text_attr, 0x1F);
   EXPECT_EQ(settings().status_attr, 0x00);
   std::string screen = screen_of(fake);

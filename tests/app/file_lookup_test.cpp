@@ -44,7 +44,7 @@ TEST(FileLookup, CurrentDirectoryAndPath) {
   const std::string cwd = dos_form(fs::current_path());
 
   struct Case {
-    const char* name;
+    std::string name;
     bool found;
     std::string result;
   } cases[] = {
@@ -60,7 +60,7 @@ TEST(FileLookup, CurrentDirectoryAndPath) {
       {"here.tx?", false, "here.tx?"},
       {"", false, ""},
       {"missing.txt", false, "missing.txt"},
-      {(fs::current_path() / "here.txt").string().c_str(), true, cwd + "\\HERE.TXT"},
+      {(fs::current_path() / "here.txt").string(), true, cwd + "\\HERE.TXT"},
   };
   for (const Case& c : cases) {
     Lookup l = lookup(c.name);

@@ -245,3 +245,36 @@ TEST(PagerWriterErrors, FullDiskEndsTheLoopAsAFailure) {
 
 }  // namespace
 }  // namespace kal::test
+
+namespace kal::test {
+namespace {
+
+TEST(PagerWriterOverwrite, AskedOnlyForAnExistingTarget) {
+  struct {
+    const char* key;
+    int code;
+    bool replaced;
+  } cases[] = {{"J", -1, true}, {"j", -1, true}, {"N", 1, false}, {"xN", 1, false}};
+  for (auto& c : cases) {
+    TempDir dir;
+    dir.write("kalvisto.ovl", inverted(plain_stub(20)));
+    dir.write("SRC.TXT", "neu\r\n");
+    dir.write("OUT.COM", "alt");
+    FakePc fake;
+    fake.keys.type(c.key);
+    PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112};
+    EXPECT_EQ(fake.run([&] { write_pager_file(job); }), c.code) << c.key;
+    EXPECT_EQ(dir.read("OUT.COM") != "alt", c.replaced) << c.key;
+    EXPECT_EQ(fake.speaker.bells, 1) << c.key;
+    std::string screen;
+    for (int y = 1; y <= 25; ++y) screen += fake.row(y) + "\n";
+    if (c.replaced) {
+      EXPECT_NE(screen.find("Die Datei OUT.COM existiert schon! "), std::string::npos) << screen;
+    } else {
+      EXPECT_NE(screen.find("Bearbeitung der OUT.COM-Datei auf!"), std::string::npos) << screen;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kal::test

@@ -74,8 +74,8 @@ TEST(Settings, RoundTripKeepsEveryField) {
   // The name of a found file is its full path, so it is written back there.
   EXPECT_EQ(settings_file_name().view().substr(0, 3), "C:\\");
   settings().text_attr = 0x2A;
-  fake.run([] { save_settings(Str("C:\\A\\SRC.TXT"), Str(".\\BRIEF.COM"), 3); });
-  expect_record(dir.read("KALVISTO.CFG"), "C:\\A\\SRC.TXT", ".\\BRIEF", 3, 0x2A, 0x4F);
+  fake.run([] { save_settings(Str("C:\\A\\SRC.TXT"), Str("C:\\B\\NEU.COM"), 3); });
+  expect_record(dir.read("KALVISTO.CFG"), "C:\\A\\SRC.TXT", "C:\\B\\NEU", 3, 0x2A, 0x4F);
 }
 
 TEST(Settings, TargetFieldStopsAtTheFirstDot) {
@@ -165,7 +165,9 @@ TEST(Settings, DirectoryOrFifoOfThatNameIsNoSettingsFile) {
     fake.run([] { read_settings(); });
     EXPECT_EQ(settings().margin, 1);
     // Nothing found: the file would be written here, and a directory is in the way.
+    EXPECT_FALSE(showed_box(fake));
     EXPECT_EQ(fake.run([] { save_settings(Str("S"), Str("T.COM"), 2); }), -1);
+    EXPECT_TRUE(showed_box(fake));
     EXPECT_TRUE(fs::is_directory(dir / "KALVISTO.CFG"));
   }
   {
@@ -174,6 +176,7 @@ TEST(Settings, DirectoryOrFifoOfThatNameIsNoSettingsFile) {
     ASSERT_EQ(mkfifo((dir / "KALVISTO.CFG").c_str(), 0600), 0);
     FakePc fake;
     fake.run([] { read_settings(); });  // must not hang on the FIFO
+    EXPECT_TRUE(showed_box(fake));
     EXPECT_EQ(settings().margin, 1);
     EXPECT_EQ(settings().text_attr, 15);
     fake.run([] { save_settings(Str("S"), Str("T.COM"), 2); });

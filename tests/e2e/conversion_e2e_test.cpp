@@ -21,7 +21,8 @@ const std::string kEsc = "\x1b";
 
 class Conversion : public ::testing::Test {
  protected:
-  RunResult run(const std::vector<std::string>& args, const std::string& keys, const std::string& path = "") {
+  RunResult run(const std::vector<std::string>& args, const std::vector<std::string>& keys,
+                const std::string& path = "") {
     return run_binary(kOut / "kalvisto", args, keys, work.path,
                       (path.empty() ? kOut.string() : path) + ":/usr/bin:/bin");
   }
@@ -48,13 +49,13 @@ class Conversion : public ::testing::Test {
 
 TEST_F(Conversion, TwoParametersConvertAndReport) {
   work.write("brief.txt", "Hallo\r\nWelt\r\n");
-  RunResult r = run({"brief.txt", "brief"}, kEnter + kEnter + kEnter);
+  RunResult r = run({"brief.txt", "brief"}, {kEnter});
   EXPECT_EQ(r.code, 0) << r.screen;
   EXPECT_NE(r.screen.find("Habe erfolgreich C:"), std::string::npos) << r.screen;
   EXPECT_NE(r.screen.find("\\BRIEF.TXT zu BRIEF.COM konvertiert."), std::string::npos) << r.screen;
   std::size_t size = stub().size() + 2 * 80 + 1;
-  EXPECT_NE(r.screen.find("BRIEF.COM ist nun " + std::to_string(size / 1000) + "."), std::string::npos)
-      << "size in the thousands format: " << r.screen;
+  std::string shown = size < 1000 ? std::to_string(size) : std::to_string(size / 1000) + "." + std::to_string(size % 1000 + 1000).substr(1);
+  EXPECT_NE(r.screen.find("BRIEF.COM ist nun " + shown + " bytes lang!"), std::string::npos) << r.screen;
   EXPECT_NE(r.screen.find("Programm Kalvisto beendet!"), std::string::npos);
   std::string pager = work.read("BRIEF.COM");
   EXPECT_EQ(pager.size(), size);
@@ -64,13 +65,13 @@ TEST_F(Conversion, TwoParametersConvertAndReport) {
 
 TEST_F(Conversion, EmptySourceGivesStubAndEsc) {
   work.write("leer.txt", "");
-  RunResult r = run({"leer.txt", "leer.com"}, kEnter + kEnter + kEnter);
+  RunResult r = run({"leer.txt", "leer.com"}, {kEnter});
   EXPECT_EQ(r.code, 0) << r.screen;
   EXPECT_EQ(work.read("LEER.COM").size(), stub().size() + 1);
 }
 
 TEST_F(Conversion, MissingOrEmptySourceIsTheSourceError) {
-  RunResult r = run({"fehlt.txt", "x.com"}, "");
+  RunResult r = run({"fehlt.txt", "x.com"}, {});
   EXPECT_EQ(r.code, 1) << r.screen;
   EXPECT_NE(r.screen.find("Es trat ein Fehler bei der Bearbeitung der Quell-Datei auf!"), std::string::npos)
       << r.screen;
@@ -78,7 +79,7 @@ TEST_F(Conversion, MissingOrEmptySourceIsTheSourceError) {
   EXPECT_FALSE(fs::exists(work / "X.COM"));
 
   // No parameter and Enter on the empty source field.
-  r = run({}, kEnter);
+  r = run({}, {kEnter});
   EXPECT_EQ(r.code, 1) << r.screen;
   EXPECT_NE(r.screen.find("Bearbeitung der Quell-Datei auf!"), std::string::npos) << r.screen;
   EXPECT_FALSE(fs::exists(work / "KALVISTO.CFG"));
@@ -93,7 +94,7 @@ TEST_F(Conversion, MissingManualEndsBeforeTheTitleWindow) {
   }
   fs::permissions(bin / "kalvisto", fs::perms::owner_all);
   work.write("a.txt", "a\r\n");
-  RunResult r = run_binary(bin / "kalvisto", {"a.txt", "a.com"}, "", work.path, bin.path.string() + ":/usr/bin:/bin");
+  RunResult r = run_binary(bin / "kalvisto", {"a.txt", "a.com"}, {}, work.path, bin.path.string() + ":/usr/bin:/bin");
   EXPECT_EQ(r.code, 1) << r.screen;
   EXPECT_NE(r.screen.find("Es trat ein Fehler bei der Bearbeitung der Dokumentation-Datei auf!"),
             std::string::npos)
@@ -105,21 +106,21 @@ TEST_F(Conversion, MissingManualEndsBeforeTheTitleWindow) {
 TEST_F(Conversion, DeclinedOverwriteNamesTheTarget) {
   work.write("a.txt", "neu\r\n");
   work.write("ALT.COM", "old contents");
-  RunResult r = run({"a.txt", "alt.com"}, kEnter + kEnter + kEnter + "N");
+  RunResult r = run({"a.txt", "alt.com"}, {kEnter, kEnter, kEnter, "N"});
   EXPECT_EQ(r.code, 1) << r.screen;
   EXPECT_NE(r.screen.find("Es trat ein Fehler bei der Bearbeitung der ALT.COM-Datei auf!"), std::string::npos)
       << r.screen;
   EXPECT_NE(r.screen.find("Zieldatei    : ALT.COM"), std::string::npos) << r.screen;
   EXPECT_EQ(work.read("ALT.COM"), "old contents");
 
-  r = run({"a.txt", "alt.com"}, kEnter + kEnter + kEnter + "J");
+  r = run({"a.txt", "alt.com"}, {kEnter, kEnter, kEnter, "J"});
   EXPECT_EQ(r.code, 0) << r.screen;
   EXPECT_EQ(records(work.read("ALT.COM")), rec("neu"));
 }
 
 TEST_F(Conversion, EscapeInEachFieldAbortsAndKeepsTheSettings) {
   work.write("a.txt", "x\r\n");
-  ASSERT_EQ(run({"a.txt", "b.com"}, kEnter + kEnter + kEnter).code, 0);
+  ASSERT_EQ(run({"a.txt", "b.com"}, {kEnter}).code, 0);
   const std::string cfg = work.read("KALVISTO.CFG");
   struct {
     const char* field;
@@ -133,7 +134,7 @@ TEST_F(Conversion, EscapeInEachFieldAbortsAndKeepsTheSettings) {
       {"margin after the target", {"a.txt"}, "c" + kEnter + kEsc},
   };
   for (auto& c : cases) {
-    RunResult r = run(c.args, c.keys);
+    RunResult r = run(c.args, {c.keys});
     EXPECT_EQ(r.code, 2) << c.field << "\n" << r.screen;
     EXPECT_NE(r.screen.find("Dedavazar: Vom Benutzer abgebrochen."), std::string::npos) << c.field << "\n" << r.screen;
     EXPECT_EQ(work.read("KALVISTO.CFG"), cfg) << c.field;
@@ -144,7 +145,7 @@ TEST_F(Conversion, EscapeInEachFieldAbortsAndKeepsTheSettings) {
 TEST_F(Conversion, SourceFoundAlongPath) {
   TempDir texts(false);
   texts.write("nur.txt", "da\r\n");
-  RunResult r = run({"nur.txt", "nur.com"}, kEnter + kEnter + kEnter, kOut.string() + ":" + texts.path.string());
+  RunResult r = run({"nur.txt", "nur.com"}, {kEnter}, kOut.string() + ":" + texts.path.string());
   EXPECT_EQ(r.code, 0) << r.screen;
   std::string dos = "C:";
   for (char c : texts.path.string()) dos += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -157,12 +158,12 @@ TEST_F(Conversion, NamesAsAUserTypesThem) {
   fs::create_directory(work / "sub");
   work.write("sub/Brief.txt", "b\r\n");
   // Lower case with "/", then an absolute Linux path with a target in a subdirectory.
-  RunResult r = run({"sub/brief.txt", "sub/aus"}, kEnter + kEnter + kEnter);
+  RunResult r = run({"sub/brief.txt", "sub/aus"}, {kEnter});
   EXPECT_EQ(r.code, 0) << r.screen;
   EXPECT_NE(r.screen.find("SUB/AUS.COM ist nun"), std::string::npos) << r.screen;
   EXPECT_TRUE(fs::exists(work / "sub" / "AUS.COM"));
 
-  r = run({(work / "sub" / "brief.txt").string(), "abs.txt"}, kEnter + kEnter + kEnter);
+  r = run({(work / "sub" / "brief.txt").string(), "abs.txt"}, {kEnter});
   EXPECT_EQ(r.code, 0) << r.screen;
   EXPECT_NE(r.screen.find("\\SUB\\BRIEF.TXT zu ABS.TXT konvertiert."), std::string::npos) << r.screen;
   EXPECT_EQ(records(work.read("ABS.TXT")), rec("b"));
@@ -170,8 +171,8 @@ TEST_F(Conversion, NamesAsAUserTypesThem) {
 
 TEST_F(Conversion, InteractiveRunIsOfferedAgainNextTime) {
   work.write("text.txt", "a\tb\r\n");
-  // Source, target, margin 3, text colour one to the left (15 -> 14), status colour as offered.
-  RunResult r = run({}, "text.txt" + kEnter + "out" + kEnter + kCtrlY + "3" + kEnter + kLeft + kEnter + kEnter);
+  // Source, target, margin 3; text colour one to the left (15 -> 14); status colour as offered.
+  RunResult r = run({}, {"text.txt" + kEnter + "out" + kEnter + kCtrlY + "3" + kEnter, kLeft, kEnter, kEnter});
   ASSERT_EQ(r.code, 0) << r.screen;
   std::string pager = work.read("OUT.COM");
   EXPECT_EQ(records(pager), rec("a", 3) .replace(11, 1, "b"));
@@ -188,17 +189,18 @@ TEST_F(Conversion, InteractiveRunIsOfferedAgainNextTime) {
 
   // Everything confirmed with Enter; the old pager file may go.
   work.write("text.txt", "neu\r\n");
-  r = run({}, kEnter + kEnter + kEnter + kEnter + kEnter + "J");
+  r = run({}, {kEnter + kEnter + kEnter, kEnter, kEnter, "J"});
   ASSERT_EQ(r.code, 0) << r.screen;
   EXPECT_EQ(records(work.read("OUT.COM")), rec("neu", 3));
 }
 
 TEST_F(Conversion, OneOrThreeParametersAskForTheTarget) {
   work.write("p.txt", "p\r\n");
-  RunResult r = run({"p.txt"}, "eins" + kEnter + kEnter + kEnter + kEnter);
+  RunResult r = run({"p.txt"}, {"eins" + kEnter + kEnter});
   EXPECT_EQ(r.code, 0) << r.screen;
   EXPECT_TRUE(fs::exists(work / "EINS.COM"));
-  r = run({"p.txt", "nicht.com", "drei"}, "drei" + kEnter + kEnter + kEnter + kEnter);
+  // The target field offers the last target, EINS: Ctrl-Y clears it.
+  r = run({"p.txt", "nicht.com", "drei"}, {kCtrlY + "drei" + kEnter + kEnter});
   EXPECT_EQ(r.code, 0) << r.screen;
   EXPECT_TRUE(fs::exists(work / "DREI.COM"));
   EXPECT_FALSE(fs::exists(work / "NICHT.COM"));

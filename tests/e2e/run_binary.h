@@ -19,8 +19,10 @@ struct RunResult {
   std::string screen;  // stdout: the last screen as UTF-8 text
 };
 
+// keys: the answers in order (one string per field or question), all
+// written at once as a script would pipe them.
 inline RunResult run_binary(const std::filesystem::path& exe, const std::vector<std::string>& args,
-                            const std::string& keys, const std::filesystem::path& cwd,
+                            const std::vector<std::string>& keys, const std::filesystem::path& cwd,
                             const std::string& path_env) {
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) return {};
@@ -52,9 +54,11 @@ inline RunResult run_binary(const std::filesystem::path& exe, const std::vector<
   close(out[1]);
   signal(SIGPIPE, SIG_IGN);
   // The keys are few; they fit the pipe, so writing them first cannot block.
+  std::string all;
+  for (const auto& k : keys) all += k;
   std::size_t done = 0;
-  while (done < keys.size()) {
-    ssize_t n = write(in[1], keys.data() + done, keys.size() - done);
+  while (done < all.size()) {
+    ssize_t n = write(in[1], all.data() + done, all.size() - done);
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
