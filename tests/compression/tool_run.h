@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -68,13 +69,18 @@ inline void write_bytes(const fs::path& p, const Bytes& b) {
   out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
-// A fresh folder, removed again at the end.
+// A fresh folder, removed again at the end. Its name is a valid 8.3 name,
+// so the program names it without an alias (an alias could change while
+// other folders come and go beside it).
 struct TempDir {
   TempDir() {
-    static int n = 0;
-    path = fs::temp_directory_path() / ("kal_compress_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
-    fs::remove_all(path);
-    fs::create_directories(path);
+    static unsigned n = 0;
+    for (;;) {
+      char name[16];
+      std::snprintf(name, sizeof name, "kc%06x", (static_cast<unsigned>(::getpid()) * 64 + n++) & 0xFFFFFF);
+      path = fs::temp_directory_path() / name;
+      if (fs::create_directory(path)) break;
+    }
   }
   ~TempDir() { fs::remove_all(path); }
   fs::path operator/(const std::string& name) const { return path / name; }
