@@ -8,13 +8,20 @@ namespace kal {
 namespace {
 
 struct MouseState {
+  const Pc* machine = nullptr;
   bool present = false;
   MouseMotion motion;  // the counts of the most recent read
   bool arrow = false;  // the last key was an arrow made by the mouse
 };
 
+// The state belongs to one machine: a new one (a test's) starts without a
+// mouse until detect mouse runs on it.
 MouseState& state() {
   static MouseState s;
+  if (s.machine != &pc()) {
+    s = MouseState{};
+    s.machine = &pc();
+  }
   return s;
 }
 
