@@ -21,9 +21,11 @@ Str Dos::getenv(const Str& name) {
       std::string entry = list.substr(i, j - i);
       i = j + 1;
       if (entry.empty()) continue;  // the current directory is searched first anyway
+      // Only whole entries: a cut one would name another directory.
+      std::string dos_entry = host_names::dos_form(entry).str();
+      if (out.size() + (out.empty() ? 0 : 1) + dos_entry.size() > Str::kMax) break;
       if (!out.empty()) out += ';';
-      out += host_names::dos_form(entry).str();
-      if (out.size() >= Str::kMax) break;
+      out += dos_entry;
     }
     return Str(std::string_view(out));
   }

@@ -66,6 +66,13 @@ TEST_F(DiskEnvironmentTest, PathInDosForm) {
   Str expected = Str("C:\\USR\\BIN;") + dos_dir() + Str("\\MYTOOL~1;C:\\BIN");
   EXPECT_EQ(dos.getenv("PATH"), expected);
   EXPECT_EQ(dos.getenv("path"), expected);
+  // A list longer than a string can hold keeps its whole entries only.
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += "/usr/bin:";
+  EnvVar long_path("PATH", many.c_str());
+  std::string list = dos.getenv("PATH").str();
+  EXPECT_LE(list.size(), 255u);
+  EXPECT_EQ(list.substr(list.size() - 11), ";C:\\USR\\BIN");
   EnvVar none("PATH", nullptr);
   EXPECT_EQ(dos.getenv("PATH").str(), "");
 }
