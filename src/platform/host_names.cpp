@@ -217,14 +217,25 @@ std::optional<std::string> match_component(const std::string& host_dir, std::str
   if (cp437.empty() || cp437.find('\0') != std::string_view::npos) return std::nullopt;
   std::string spelled = cp437_to_utf8(cp437);
   if (exists(join(host_dir, spelled))) return spelled;
-  auto entries = list_dir(host_dir);
+  // Without regard to case: of several spellings the one sorting first,
+  // which is also the one whose DOS name this is (see list_dir).
   std::string up = dos_upper(cp437);
-  for (const Entry& e : entries)
-    if (e.dos == up) return e.host;
-  for (const Entry& e : entries) {
-    auto cp = utf8_to_cp437(e.host);
-    if (cp && dos_upper(*cp) == up) return e.host;
+  std::optional<std::string> best;
+  {
+    std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(host_dir.c_str()), closedir);
+    if (!d) return std::nullopt;
+    while (dirent* e = readdir(d.get())) {
+      std::string_view n = e->d_name;
+      if (n == "." || n == ".." || n.size() < cp437.size() || n.size() > 3 * cp437.size()) continue;
+      auto cp = utf8_to_cp437(n);
+      if (cp && dos_upper(*cp) == up && (!best || n < *best)) best = std::string(n);
+    }
   }
+  if (best) return best;
+  // Only an alias is left, and every alias holds a "~".
+  if (up.find('~') == std::string::npos) return std::nullopt;
+  for (const Entry& e : list_dir(host_dir))
+    if (e.dos == up) return e.host;
   return std::nullopt;
 }
 
