@@ -1,0 +1,72 @@
+// Signals reach the program only at its safe points: a resize redraws, a
+// stop signal ends the program as Ctrl-Break; real delays draw first and
+// are cut short by a break.
+#include "platform/host_signals.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/host_clock.h"
+#include "support/fake_pc.h"
+
+namespace kal {
+namespace {
+
+TEST(HostSignals, ResizeIsServedAtTheSafePoint) {
+  host::install_signals();
+  int redraws = 0;
+  host::set_resize_handler([&] { ++redraws; });
+  ::raise(SIGWINCH);
+  EXPECT_EQ(redraws, 0);  // never in the handler itself
+  host::service();
+  EXPECT_EQ(redraws, 1);
+  host::service();
+  EXPECT_EQ(redraws, 1);
+  host::set_resize_handler(nullptr);
+}
+
+TEST(HostSignals, StopSignalsEndTheProgramAsCtrlBreak) {
+  host::install_signals();
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    test::FakePc fake;
+    host::arm_break(true);
+    ::raise(sig);
+    int code = fake.run([] {
+      host::service();
+      ADD_FAILURE() << "went on after the break";
+    });
+    host::arm_break(false);
+    EXPECT_EQ(code, kBreakExitCode) << sig;
+  }
+}
+
+TEST(HostSignals, DelayDrawsFirstWaitsAndEndsOnBreak) {
+  host::install_signals();
+  HostClock clock;
+  int draws = 0;
+  clock.before_wait = [&] { ++draws; };
+  std::uint64_t start = clock.now_ms();
+  clock.delay(30);
+  EXPECT_GE(clock.now_ms() - start, 30u);
+  EXPECT_EQ(draws, 1);
+
+  // A SIGINT in the middle of a long delay wakes it through the self-pipe.
+  test::FakePc fake;
+  host::arm_break(true);
+  start = clock.now_ms();
+  std::thread sender([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(::getpid(), SIGINT);
+  });
+  EXPECT_EQ(fake.run([&] { clock.delay(5000); }), kBreakExitCode);
+  sender.join();
+  host::arm_break(false);
+  EXPECT_LT(clock.now_ms() - start, 1000u);
+}
+
+}  // namespace
+}  // namespace kal
