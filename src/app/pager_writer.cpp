@@ -1,5 +1,6 @@
 #include "app/pager_writer.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -30,8 +31,10 @@ void close_reporting(DosFile& f, bool& failed) {
 }
 
 // Tab stops every 8 columns, for TAB and BS alike; blanks right after one
-// are dropped. w holds len characters, room for 255.
-void expand_tabs(std::uint8_t* w, int& len) {
+// are dropped. w holds len characters, room for 255. An expansion changes
+// only what stands at its position and after it, so the scan stops past
+// the columns the record takes, or when no TAB or BS is left.
+void expand_tabs(std::uint8_t* w, int& len, int columns, int specials) {
   int i = 1;  // 1-based position, as the rule counts columns
   for (;;) {
     std::uint8_t c = w[i - 1];
@@ -46,11 +49,43 @@ void expand_tabs(std::uint8_t* w, int& len) {
       std::memmove(w + head, w + t, static_cast<std::size_t>(tail));
       std::memset(w + i - 1, ' ', static_cast<std::size_t>(head - (i - 1)));
       len = head + tail;
+      if (--specials == 0) break;
     }
     ++i;
-    if (!(i + 1 < len)) break;
+    if (!(i + 1 < len) || i > columns) break;
   }
 }
+
+// Codes 1 to 31 are blanks in a record; 0 and 32 to 255 stay.
+constexpr std::array<std::uint8_t, 256> kRecordByte = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = static_cast<std::uint8_t>(c >= 1 && c <= 31 ? ' ' : c);
+  return t;
+}();
+
+// "Bearbeite Zeile : N" and a CR, so the next count overwrites it; one
+// console write a line, the figure counted in place.
+class LineCounter {
+ public:
+  void next(Console& con) {
+    ++count_;  // 16 bits: after 65535 the display starts again at 0
+    char digits[8];
+    int n = 0;
+    unsigned v = count_;
+    do {
+      digits[n++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v);
+    Str s = kWords;
+    while (n) s += digits[--n];
+    s += '\r';
+    con.write(s);
+  }
+
+ private:
+  static constexpr Str kWords = "Bearbeite Zeile : ";
+  std::uint16_t count_ = 0;
+};
 
 }  // namespace
 
@@ -60,22 +95,21 @@ void make_record(const Str& line, int margin, std::uint8_t* record) {
   std::uint8_t w[Str::kMax];
   int len = static_cast<int>(line.size());
   std::memcpy(w, line.data(), static_cast<std::size_t>(len));
-  if (std::memchr(w, kTab, static_cast<std::size_t>(len)) || std::memchr(w, kBackspace, static_cast<std::size_t>(len))) {
+  if (margin < 0) margin = 0;
+  if (margin > kRecordLength) margin = kRecordLength;
+  int specials = 0;
+  for (int k = 0; k < len; ++k) specials += (w[k] == kTab) | (w[k] == kBackspace);
+  if (specials > 0) {
     // The 66 blanks decide how far the expansion looks; without a TAB or BS
     // they would only be padding.
     int pad = std::min(66, static_cast<int>(Str::kMax) - len);
     std::memset(w + len, ' ', static_cast<std::size_t>(pad));
     len += pad;
-    expand_tabs(w, len);
+    expand_tabs(w, len, kRecordLength - margin, specials);
   }
-  if (margin < 0) margin = 0;
-  if (margin > kRecordLength) margin = kRecordLength;
   std::memset(record, ' ', kRecordLength);
   int n = std::min(len, kRecordLength - margin);
-  for (int k = 0; k < n; ++k) {
-    std::uint8_t c = w[k];
-    record[margin + k] = (c >= 1 && c <= 31) ? ' ' : c;
-  }
+  for (int k = 0; k < n; ++k) record[margin + k] = kRecordByte[w[k]];
 }
 
 PagerResult write_pager_file(const PagerJob& job) {
@@ -165,7 +199,7 @@ PagerResult write_pager_file(const PagerJob& job) {
   };
 
   const int margin = static_cast<int>(job.margin_prefix.size());
-  std::uint16_t counter = 0;
+  LineCounter counter;
   PagerResult result = PagerResult::done;
   while (!dos.eof(source)) {
     Str line = dos.read_line(source);
@@ -174,8 +208,7 @@ PagerResult write_pager_file(const PagerJob& job) {
       result = PagerResult::source_failed;
       break;
     }
-    ++counter;
-    con.write("Bearbeite Zeile : " + decimal(counter) + '\r');
+    counter.next(con);
     if (fill + kRecordLength > kOutBuffer && !flush()) {
       result = PagerResult::target_failed;
       break;
