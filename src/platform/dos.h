@@ -84,8 +84,8 @@ class Dos {
   void assign(DosFile& f, const Str& name);
   void reset(DosFile& f, int record_size);    // open existing, with file_mode
   // The access reset() asks for, as the DOS file mode has it: 2 read and
-  // write (the default, so a read-only file fails with 5), 0 read only,
-  // 1 write only.
+  // write (the default), 0 read only, 1 write only. With 2, a file that the
+  // user may only read opens for reading, and writing it fails with 5.
   int file_mode = 2;
   void rewrite(DosFile& f, int record_size);  // create or truncate
   void reset_text(DosFile& f);                // text, read only

@@ -130,10 +130,13 @@ int open_host(const Str& name, int flags, Op op, int& fd) {
     }
   }
   fd = ::open(r.path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  // A program that is running (this one, say) cannot be opened for writing
-  // on the host, though DOS would open it: it is then opened for reading,
-  // and a write to it fails with access denied.
-  if (fd < 0 && errno == ETXTBSY && (flags & O_ACCMODE) == O_RDWR && !(flags & O_TRUNC))
+  // A file the user may only read (an installed program, its stub, or a
+  // program that is running) opens for reading when both were asked for;
+  // a write to it then fails with access denied. Refusing the open, as a
+  // DOS drive does for a read-only file, would make an installed copy of
+  // the program fail its own self-test for every user but its owner.
+  bool write_refused = errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY;
+  if (fd < 0 && write_refused && (flags & O_ACCMODE) == O_RDWR && !(flags & (O_TRUNC | O_CREAT)))
     fd = ::open(r.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return from_errno(errno, op);
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

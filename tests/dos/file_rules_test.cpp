@@ -106,38 +106,47 @@ TEST_F(FileRulesTest, RecordsMovedAreCounted) {
   dos.close(f);
 }
 
-TEST_F(FileRulesTest, ReadOnlyFilesDoNotOpenForReadAndWrite) {
+TEST_F(FileRulesTest, ReadOnlyFilesOpenForReadingOnly) {
   if (is_root()) GTEST_SKIP() << "root may write every file";
   write("ro.exe", "MZ");
   fs::permissions(dir_ / "ro.exe", fs::perms::owner_read);
   DosFile f;
   dos.assign(f, "RO.EXE");
-  dos.reset(f, 1);
-  EXPECT_EQ(dos.io_result(), kErrAccessDenied);
-  dos.reset_text(f);  // reading alone is allowed
-  EXPECT_EQ(dos.io_result(), 0);
-  dos.close(f);
-  dos.file_mode = 0;  // so is a record file opened for reading only
-  dos.reset(f, 1);
-  EXPECT_EQ(dos.io_result(), 0);
-  char buf[2];
-  EXPECT_EQ(dos.block_read(f, buf, 2), 2);
-  EXPECT_EQ(dos.block_write(f, buf, 2), 0);
-  EXPECT_EQ(dos.io_result(), kErrAccessDenied);
-  dos.close(f);
+  for (int mode : {2, 0}) {
+    SCOPED_TRACE(mode);
+    dos.file_mode = mode;
+    dos.reset(f, 1);
+    ASSERT_EQ(dos.io_result(), 0);
+    char buf[2];
+    EXPECT_EQ(dos.block_read(f, buf, 2), 2);
+    EXPECT_EQ(dos.block_write(f, buf, 2), 0);
+    EXPECT_EQ(dos.io_result(), kErrAccessDenied);
+    dos.close(f);
+    EXPECT_EQ(dos.io_result(), 0);
+  }
   dos.file_mode = 2;
+  dos.reset_text(f);
+  EXPECT_EQ(dos.io_result(), 0);
+  dos.close(f);
+  using Open = void (Dos::*)(DosFile&);
+  for (Open writing : {Open(&Dos::rewrite_text), Open(&Dos::append_text)}) {
+    (dos.*writing)(f);
+    EXPECT_EQ(dos.io_result(), kErrAccessDenied);
+  }
+  dos.rewrite(f, 1);
+  EXPECT_EQ(dos.io_result(), kErrAccessDenied);
   dos.erase(f);
   EXPECT_EQ(dos.io_result(), kErrAccessDenied);
+  EXPECT_EQ(read("ro.exe"), "MZ");
   std::uint8_t attr = 0;
   EXPECT_EQ(dos.get_file_attr("RO.EXE", attr), 0);
   EXPECT_EQ(attr, kAttrReadOnly);
 }
 
 TEST_F(FileRulesTest, RunningProgramOpensForReadingItsBytes) {
-  // The host refuses to open a running program for writing; DOS would open
-  // it, so its bytes can be read, and only writing it is denied.
+  // The host refuses to open a running program for writing: its bytes are
+  // still read, and only writing it is denied.
   std::string exe = fs::read_symlink("/proc/self/exe").string();
-  if (access(exe.c_str(), W_OK) != 0) GTEST_SKIP() << "the test program is read-only for this user";
   Str self = dos.dos_path(exe);
   DosFile f;
   dos.assign(f, self);
