@@ -153,7 +153,8 @@ void compress(Str stem, Str extension, const Str& target) {
   std::size_t dir_end = 0;
   for (std::size_t i = 0; i < abs_file.size(); ++i)
     if (is_separator(abs_file[i])) dir_end = i + 1;
-  const Str final_name = abs_file.substr(0, dir_end) + host_spelling(abs_file, abs_file.substr(dir_end, abs_stem.size() - dir_end) + ".com");
+  const Str plain_stem = abs_stem.substr(dir_end);
+  const Str final_name = abs_file.substr(0, dir_end) + host_spelling(abs_file, plain_stem + ".com");
 
   if (!target_dir.empty()) {
     if (target_dir.size() == 2 && target_dir[1] == ':') target_dir += '\\';  // a bare drive: its root
