@@ -63,12 +63,26 @@ constexpr std::array<std::uint8_t, 256> kRecordByte = [] {
   return t;
 }();
 
-// "Bearbeite Zeile : N" and a CR, so the next count overwrites it; one
-// console write a line, the figure counted in place.
+// "Bearbeite Zeile : N" and a CR, so the next count overwrites it. Past
+// the first lines the figure is written every 64th line and at the end:
+// the screen is drawn at most about 30 times a second, so the user sees
+// the same count while a long text is converted at full speed.
 class LineCounter {
  public:
   void next(Console& con) {
     ++count_;  // 16 bits: after 65535 the display starts again at 0
+    ++unshown_;
+    // 65535 is always written: after the wrap its last digits stay on the
+    // screen behind the shorter figures, as they would line by line.
+    if (unshown_ < kEvery && count_ > kEvery && count_ != 65535) return;
+    show(con);
+  }
+  void finish(Console& con) {
+    if (unshown_ > 0) show(con);
+  }
+
+ private:
+  void show(Console& con) {
     char digits[8];
     int n = 0;
     unsigned v = count_;
@@ -80,11 +94,13 @@ class LineCounter {
     while (n) s += digits[--n];
     s += '\r';
     con.write(s);
+    unshown_ = 0;
   }
 
- private:
   static constexpr Str kWords = "Bearbeite Zeile : ";
+  static constexpr int kEvery = 64;
   std::uint16_t count_ = 0;
+  int unshown_ = 0;
 };
 
 }  // namespace
@@ -216,6 +232,7 @@ PagerResult write_pager_file(const PagerJob& job) {
     make_record(line, margin, out.get() + fill);
     fill += kRecordLength;
   }
+  counter.finish(con);
   if (dos.pending_io() != 0) {  // the end test itself may have failed
     dos.io_result();
     if (result == PagerResult::done) result = PagerResult::source_failed;

@@ -176,6 +176,20 @@ TEST(PagerWriterScreen, ShowsWhatItWritesAndCountsLines) {
   EXPECT_NE(screen.find("Bearbeite Zeile : 3"), std::string::npos);
 }
 
+TEST(PagerWriterScreen, LineCounterIsSixteenBitsWide) {
+  TempDir dir;
+  dir.write("kalvisto.ovl", inverted(plain_stub(50)));
+  dir.write("SRC.TXT", std::string(65537, '\r'));
+  FakePc fake;
+  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112};
+  fake.run([&] { write_pager_file(job); });
+  std::string screen;
+  for (int y = 1; y <= 25; ++y) screen += fake.row(y) + "\n";
+  // 65537 shows as 1, written over the 65535 before it; the records all count.
+  EXPECT_NE(screen.find("Bearbeite Zeile : 15535"), std::string::npos) << screen;
+  EXPECT_EQ(fs::file_size(dir / "OUT.COM"), 50u + 65537u * 80u + 1u);
+}
+
 TEST(PagerWriterErrors, MissingStubIsTheOverlayError) {
   TempDir dir;
   ScopedEnv path("PATH", dir.path.string());
