@@ -91,7 +91,7 @@ TEST(CompressionStep, AnswerNoLeavesEverything) {
   StepRun r = run_step("BRIEF.COM", "N");
   EXPECT_EQ(r.windows_after, 1) << "no window is closed";
   EXPECT_EQ(read_bytes(dir / "BRIEF.COM"), file);
-  EXPECT_EQ(fs::directory_iterator(dir.path) == fs::directory_iterator(), false);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
 
 // Absolute, relative with a directory part, and plain names: each time the
@@ -104,8 +104,10 @@ TEST(CompressionStep, PacksTheTargetUnderItsOwnName) {
     const char* header_dir;  // "" = the start directory
   } cases[] = {
       {"absolute", "", "", nullptr},
+      {"host_path", "/", "", nullptr},
       {"relative_with_directory", "OUT\\BRIEF.COM", "", nullptr},
       {"plain_name", "BRIEF.COM", "out", ""},
+      {"bare_drive", "C:BRIEF.COM", "out", nullptr},  // the header names the root of C:
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -114,7 +116,12 @@ TEST(CompressionStep, PacksTheTargetUnderItsOwnName) {
     Environment env(out_dir() + ":/usr/bin:/bin");
     Bytes file = pager();
     write_bytes(dir / "out" / "BRIEF.COM", file);
-    std::string target = c.target.empty() ? dos_of(dir / "out" / "BRIEF.COM") : c.target;
+    std::string target = c.target;
+    if (target.empty()) target = dos_of(dir / "out" / "BRIEF.COM");
+    if (target == "/") {
+      target = (dir / "out" / "BRIEF.COM").string();  // as a Linux user types it, upper case
+      for (char& ch : target) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
     std::string start = dos_of(fs::current_path());
     StepRun r = run_step(target, "J");
 
@@ -127,9 +134,26 @@ TEST(CompressionStep, PacksTheTargetUnderItsOwnName) {
     EXPECT_EQ(r.windows_after, 0) << c.name;
     EXPECT_EQ(r.cwd_after, fs::current_path().string()) << c.name;
     EXPECT_TRUE(fs::equivalent(fs::current_path(), dir.path / c.cwd)) << c.name << ": the start directory is current again";
-    std::string dir_shown = c.header_dir ? start : target.substr(0, target.rfind('\\') + 1);
+    std::string dir_shown = c.header_dir ? start : target.substr(0, target.find_last_of("\\/:") + 1);
+    if (dir_shown == "C:") dir_shown = "C:\\";
     std::string header = "  Datei " + target + " wird nun gepackt  nach " + dir_shown;
     EXPECT_EQ(r.screen.substr(0, header.size()), header) << c.name;
+  }
+}
+
+TEST(CompressionStep, WithoutTheFileNothingHappens) {
+  // No ".COM" in the target: the stem is empty and no such file exists;
+  // likewise a target that is not there.
+  for (const char* target : {"BRIEF.TXT", "FEHLT.COM"}) {
+    TempDir dir;
+    CurrentDir cd(dir.path);
+    Environment env(out_dir() + ":/usr/bin:/bin");
+    Bytes file = pager();
+    write_bytes(dir / "BRIEF.TXT", file);
+    StepRun r = run_step(target, "J");
+    EXPECT_EQ(read_bytes(dir / "BRIEF.TXT"), file) << target;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1) << target;
+    EXPECT_EQ(r.windows_after, 0) << target << ": the title window is closed all the same";
   }
 }
 
