@@ -149,6 +149,16 @@ TEST_P(PackedImage, StartsAsTheOriginal) {
   const ImageCase& c = GetParam();
   Bytes original = make_exe(spec_of(c));
   Bytes packed = pack(original);
+  // The header asks for all the memory the decompressor uses (its stack is
+  // the highest) and for at least what the original asked for.
+  auto word = [&](const Bytes& b, int at) { return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8); };
+  auto image_paras = [&](const Bytes& b) {
+    std::uint32_t size = word(b, 4) * 512 - (word(b, 2) ? 512 - word(b, 2) : 0);
+    return (size - word(b, 8) * 16 + 15) / 16;
+  };
+  std::uint32_t packed_top = image_paras(packed) + word(packed, 10);
+  EXPECT_LE(word(packed, 14) * 16 + word(packed, 16), packed_top * 16) << c.name << ": stack outside the memory";
+  EXPECT_GE(packed_top, image_paras(original) + word(original, 10)) << c.name;
   EntryState want = run_to_entry(original, c.image.size());
   ASSERT_EQ(want.stop, Stop::ended) << want.fault;
   for (int junk : {0xCC, 0x00}) {
