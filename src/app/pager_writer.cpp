@@ -34,8 +34,8 @@ void close_reporting(DosFile& f, bool& failed) {
 // are dropped. w holds len characters, room for 255. An expansion changes
 // only what stands at its position and after it, so the scan stops past
 // the columns the record takes, or when no TAB or BS is left.
-void expand_tabs(std::uint8_t* w, int& len, int columns, int specials) {
-  int i = 1;  // 1-based position, as the rule counts columns
+void expand_tabs(std::uint8_t* w, int& len, int columns, int specials, int first) {
+  int i = first;  // 1-based position, as the rule counts columns; none before it is special
   for (;;) {
     std::uint8_t c = w[i - 1];
     if (c == kTab || c == kBackspace) {
@@ -113,15 +113,19 @@ void make_record(const Str& line, int margin, std::uint8_t* record) {
   std::memcpy(w, line.data(), static_cast<std::size_t>(len));
   if (margin < 0) margin = 0;
   if (margin > kRecordLength) margin = kRecordLength;
-  int specials = 0;
-  for (int k = 0; k < len; ++k) specials += (w[k] == kTab) | (w[k] == kBackspace);
-  if (specials > 0) {
+  const int columns = kRecordLength - margin;
+  auto* tab = static_cast<const std::uint8_t*>(std::memchr(w, kTab, static_cast<std::size_t>(len)));
+  auto* bs = static_cast<const std::uint8_t*>(std::memchr(w, kBackspace, static_cast<std::size_t>(len)));
+  const std::uint8_t* first = tab && bs ? std::min(tab, bs) : tab ? tab : bs;
+  if (first && first - w < columns) {
+    int specials = 0;
+    for (const std::uint8_t* k = first; k < w + len; ++k) specials += (*k == kTab) | (*k == kBackspace);
     // The 66 blanks decide how far the expansion looks; without a TAB or BS
     // they would only be padding.
     int pad = std::min(66, static_cast<int>(Str::kMax) - len);
     std::memset(w + len, ' ', static_cast<std::size_t>(pad));
     len += pad;
-    expand_tabs(w, len, kRecordLength - margin, specials);
+    expand_tabs(w, len, columns, specials, static_cast<int>(first - w) + 1);
   }
   std::memset(record, ' ', kRecordLength);
   int n = std::min(len, kRecordLength - margin);
