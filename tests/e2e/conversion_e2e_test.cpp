@@ -169,6 +169,24 @@ TEST_F(Conversion, NamesAsAUserTypesThem) {
   EXPECT_EQ(records(work.read("ABS.TXT")), rec("b"));
 }
 
+TEST_F(Conversion, TargetGetsComWhenItsFirstDotIsMissingOrFirst) {
+  work.write("t.txt", "t\r\n");
+  struct {
+    const char* typed;
+    const char* shown;
+    const char* file;
+  } cases[] = {{"ziel", "ZIEL.COM", "ZIEL.COM"},
+               {".\\zwei", ".\\ZWEI.COM", "ZWEI.COM"},
+               {"a.b.c", "A.B.C", "A.B.C"},
+               {"brief.txt", "BRIEF.TXT", "BRIEF.TXT"}};
+  for (auto& c : cases) {
+    RunResult r = run({"t.txt", c.typed}, {kEnter});
+    EXPECT_EQ(r.code, 0) << c.typed << "\n" << r.screen;
+    EXPECT_NE(r.screen.find(std::string(c.shown) + " ist nun "), std::string::npos) << c.typed << "\n" << r.screen;
+    EXPECT_TRUE(fs::exists(work / c.file)) << c.typed;
+  }
+}
+
 TEST_F(Conversion, InteractiveRunIsOfferedAgainNextTime) {
   work.write("text.txt", "a\tb\r\n");
   // Source, target, margin 3; text colour one to the left (15 -> 14); status colour as offered.
