@@ -89,6 +89,8 @@ struct ImageCase {
   std::uint16_t min_alloc = 0x100, max_alloc = 0xFFFF;
 };
 
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
+
 ImageCase img(const char* name, Bytes image, std::uint16_t entry) { return ImageCase{name, std::move(image), entry, {}}; }
 
 ExeSpec spec_of(const ImageCase& c) {
