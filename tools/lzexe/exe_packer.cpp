@@ -1,9 +1,10 @@
 // The packed program: a new MZ header without relocations, then the
 // decompressor (unpack.asm) with its parameters and the original
-// relocations, then one bit stream with the code tables and the data. LZ4's high-compression
-// match finder does the parsing; its block is recast into the
-// decompressor's sequences, and every byte of them is Huffman-coded, since
-// plain text repeats too little for LZ4's bytes to pack well on their own.
+// relocations, then one bit stream with the code tables and the data.
+// LZ4's high-compression match finder does the parsing; its block is recast
+// into the decompressor's sequences, and every byte of them is
+// Huffman-coded, since plain text repeats too little for LZ4's bytes to
+// pack well on their own.
 #include "exe_packer.h"
 
 #include <lz4hc.h>
@@ -20,10 +21,6 @@ namespace {
 
 constexpr std::size_t kMaxRun = 0xF000;  // longest count in one sequence
 constexpr int kMaxCodeLength = 15;
-// The decompressor's stack segment: its three code tables (16 count words
-// and 256 symbols each), 256 code lengths while it builds them, and 256
-// bytes of stack.
-constexpr std::uint16_t kStackBytes = 3 * (32 + 256) + 256 + 256;
 
 // Matches shorter than this become literals. Measured on pager files,
 // every match LZ4 finds pays for itself once all is Huffman-coded, so this
@@ -209,7 +206,7 @@ void pad_to_paragraph(std::vector<std::uint8_t>& v) {
 std::size_t paras(std::size_t bytes) { return (bytes + 15) / 16; }
 
 // Offsets of the parameters after the magic, as unpack.asm lays them out.
-enum Param { kMoveParas, kDestRel, kBitsRel, kRelocCount, kRelocTable, kOrigIp, kOrigCs, kOrigSs, kOrigSp };
+enum Param { kMoveParas, kDestRel, kBitsRel, kRelocCount, kRelocTable, kOrigIp, kOrigCs, kOrigSs, kOrigSp, kStackBytes };
 
 }  // namespace
 
@@ -333,8 +330,12 @@ PackResult pack_exe(const std::vector<std::uint8_t>& exe) {
   const std::size_t image_paras = paras(image_size);
   // The copy lies above both the packed image and the unpacked one.
   const std::size_t dest = std::max(image_paras, move);
+  // The decompressor's stack segment above the copy: its code tables, the
+  // code lengths while it builds them, and its stack (unpack.asm says how
+  // much).
+  const std::size_t stack_bytes = MzHeader::word(head.data() + params + 2 * kStackBytes);
   const std::size_t stack_seg = dest + move;
-  const std::size_t needed = stack_seg + paras(kStackBytes);
+  const std::size_t needed = stack_seg + paras(stack_bytes);
   const std::size_t wanted = std::max(needed, image_paras + h.min_alloc);
   if (wanted - move > 0xFFFF || stack_seg > 0xFFFF) return fail("is too large to be packed");
 
@@ -370,7 +371,7 @@ PackResult pack_exe(const std::vector<std::uint8_t>& exe) {
   out.cs = 0;
   out.ip = 0;
   out.ss = static_cast<std::uint16_t>(stack_seg);
-  out.sp = kStackBytes;
+  out.sp = static_cast<std::uint16_t>(stack_bytes);
   r.exe.assign(32, 0);
   out.store(r.exe.data());
   r.exe.insert(r.exe.end(), body.begin(), body.end());

@@ -32,7 +32,8 @@
 
 TABLE   equ 16*2 + 256                  ; counts (words), symbols in code order
 LENGTHS equ 3*TABLE                     ; 256 code lengths while building
-STACK   equ LENGTHS + 256 + 256         ; top of the stack (SP at entry)
+STACK   equ LENGTHS + 256 + 1024        ; top of the stack (SP at entry): room
+                                        ; for the interrupts of resident programs
 
 start:  jmp short entry
         nop
@@ -48,6 +49,7 @@ orig_ip         dw 0            ; the program's entry, relative to L
 orig_cs         dw 0
 orig_ss         dw 0
 orig_sp         dw 0
+stack_bytes     dw STACK        ; read by the packer: the stack segment's size
 ; --- working data --------------------------------------------------------
 load_seg dw 0
 bitptr  dw 0, 0                 ; offset, segment (offset below 16)
