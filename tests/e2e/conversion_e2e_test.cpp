@@ -118,6 +118,20 @@ TEST_F(Conversion, DeclinedOverwriteNamesTheTarget) {
   EXPECT_EQ(records(work.read("ALT.COM")), rec("neu"));
 }
 
+TEST_F(Conversion, FullDiskIsNeverReportedAsSuccess) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "Zeile " + std::to_string(i) + "\r\n";
+  work.write("lang.txt", text);
+  RunResult r = run_binary(kOut / "kalvisto", {"lang.txt", "lang.com"}, {kEnter}, work.path,
+                           kOut.string() + ":/usr/bin:/bin", 30000);
+  EXPECT_EQ(r.code, 1) << r.screen;
+  EXPECT_NE(r.screen.find("Es trat ein Fehler bei der Bearbeitung der Ziel-Datei auf!"), std::string::npos)
+      << r.screen;
+  EXPECT_EQ(r.screen.find("Habe erfolgreich"), std::string::npos) << r.screen;
+  EXPECT_NE(r.screen.find("Zieldatei    : LANG.COM"), std::string::npos) << r.screen;
+  EXPECT_FALSE(fs::exists(work / "KALVISTO.CFG"));
+}
+
 TEST_F(Conversion, EscapeInEachFieldAbortsAndKeepsTheSettings) {
   work.write("a.txt", "x\r\n");
   ASSERT_EQ(run({"a.txt", "b.com"}, {kEnter}).code, 0);

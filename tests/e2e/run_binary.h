@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +24,7 @@ struct RunResult {
 // written at once as a script would pipe them.
 inline RunResult run_binary(const std::filesystem::path& exe, const std::vector<std::string>& args,
                             const std::vector<std::string>& keys, const std::filesystem::path& cwd,
-                            const std::string& path_env) {
+                            const std::string& path_env, rlim_t file_size_limit = RLIM_INFINITY) {
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) return {};
   std::vector<std::string> env_s = {"PATH=" + path_env, "TERM=dumb", "HOME=" + cwd.string(), "LANG=C.UTF-8"};
@@ -47,6 +48,14 @@ inline RunResult run_binary(const std::filesystem::path& exe, const std::vector<
     close(out[0]);
     close(out[1]);
     if (chdir(cwd.c_str()) != 0) _exit(126);
+    if (file_size_limit != RLIM_INFINITY) {
+      // Stands in for a full disk: writes past the limit fail (EFBIG).
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit r{};
+      getrlimit(RLIMIT_FSIZE, &r);
+      r.rlim_cur = file_size_limit;
+      setrlimit(RLIMIT_FSIZE, &r);
+    }
     execve(argv[0], argv.data(), env.data());
     _exit(127);
   }
