@@ -2,19 +2,12 @@
 // Names as the program's command interpreter passes them to a companion
 // program: DOS form ("C:\OUT\BRIEF.COM", any letter case, "\" or "/",
 // 8.3 aliases) or a host path, resolved by the program's own name rules.
-#include <sys/stat.h>
-
 #include <cctype>
 #include <string>
 
 #include "platform/host_names.h"
 
 namespace kal::tools {
-
-inline bool host_exists(const std::string& p) {
-  struct stat st;
-  return ::stat(p.c_str(), &st) == 0;
-}
 
 // The host path a name denotes, resolved as the program resolves names
 // (aliases such as MYLONG~1 included). A missing last part keeps the
