@@ -117,6 +117,8 @@ void install_signals() {
 
 int wake_fd() { return g_pipe[0]; }
 
+bool signal_pending() { return g_continue || g_resize || g_break; }
+
 void set_resize_handler(std::function<void()> handler) { g_resize_handler = std::move(handler); }
 
 void set_continue_handler(std::function<void()> handler) {

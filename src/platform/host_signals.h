@@ -16,6 +16,9 @@ inline constexpr int kCrashExitCode = 3;
 void install_signals();
 // The read end of the self-pipe, for poll() in the waits (-1 before install).
 int wake_fd();
+// True when a signal has come that service() has not handled yet; cheap,
+// so it can be asked on every console change.
+bool signal_pending();
 
 // Called at a safe point after SIGWINCH.
 void set_resize_handler(std::function<void()> handler);

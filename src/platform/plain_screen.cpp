@@ -7,7 +7,11 @@
 
 namespace kal {
 
-void PlainDisplay::changed(const Console&) { host::service(); }
+// Asked on every console change, so a long conversion costs no system call
+// per line; a signal is still noticed at the next change.
+void PlainDisplay::changed(const Console&) {
+  if (host::signal_pending()) host::service();
+}
 void PlainDisplay::flush(const Console&) { host::service(); }
 
 std::string screen_text(const Console& con) {

@@ -44,7 +44,7 @@ void TerminalDisplay::changed(const Console& con) {
   if (poll_input && now - last_poll_ >= kFrameIntervalMs) {
     last_poll_ = now;
     poll_input();  // a safe point too: may end the program on Ctrl-Break
-  } else {
+  } else if (host::signal_pending()) {
     host::service();
   }
   if (con.generation() == drawn_gen_ && drawn_once_) return;
