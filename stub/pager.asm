@@ -253,6 +253,7 @@ rows:
         ret
 
 ; The status line: the lines in view and the total, the keys, the note.
+; Kept short so that a creator note of 46 characters shows whole.
 status:
         mov     di, ROWS * 160
         mov     ah, [sattr]
@@ -341,7 +342,7 @@ keytab: db      48h                     ; Up
         dw      16000
 KEYCOUNT equ    ($ - keytab) / 3
 
-s_line: db      ' Zeile ', 0
+s_line: db      ' ', 0
 vseg:   dw      0
 p0:     dw      0
 count:  dw      0

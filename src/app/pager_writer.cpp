@@ -105,7 +105,8 @@ class LineCounter {
 
 }  // namespace
 
-Str creator_note() { return "Datei wurde mit einer Kalvisto-Konvertierung erstellt."; }
+// Short enough to show whole on the pager's status line.
+Str creator_note() { return "Datei wurde mit einer Kalvisto-Version erzeugt"; }
 
 void make_record(const Str& line, int margin, std::uint8_t* record) {
   std::uint8_t w[Str::kMax];

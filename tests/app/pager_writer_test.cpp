@@ -35,7 +35,7 @@ std::string patched(std::string stub, std::uint8_t text_attr, std::uint8_t statu
   if (stub.size() > 4095) stub.resize(4095);
   if (stub.size() > 8) stub[8] = static_cast<char>(text_attr);
   if (stub.size() > 9) stub[9] = static_cast<char>(status_attr);
-  std::string note = "Datei wurde mit einer Kalvisto-Konvertierung erstellt.";
+  std::string note = "Datei wurde mit einer Kalvisto-Version erzeugt";
   for (std::size_t k = 0; k < note.size() && 32 + k < stub.size(); ++k) stub[32 + k] = note[k];
   return stub;
 }

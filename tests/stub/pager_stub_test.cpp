@@ -17,7 +17,7 @@ constexpr int kRows = 24;
 std::string blanks(std::size_t n = 80) { return std::string(n, ' '); }
 
 std::string position(int first, int last, int total) {
-  return " Zeile " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(total);
+  return " " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(total);
 }
 
 // Starts the pager file and runs it up to its first key.
@@ -242,6 +242,8 @@ TEST(PagerStub, NoteEndsAtItsFirstZeroAndIsCutAtTheEndOfTheRow) {
   };
   const Case cases[] = {
       {"kurz", "kurz"},
+      // the writer's own note shows whole beside a position of 30 lines
+      {"Datei wurde mit einer Kalvisto-Version erzeugt", "Datei wurde mit einer Kalvisto-Version erzeugt"},
       {std::string("vor") + '\0' + "nach", "vor"},
       {std::string(64, 'N'), ""},  // fills the area: cut at column 80
   };
