@@ -8,22 +8,17 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace {
 
 constexpr int kMaxColumns = 78;
 
 bool decode(const std::string& in, std::size_t& i, char32_t& u) {
-  auto b = static_cast<unsigned char>(in[i]);
-  int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-  if (extra < 0 || i + extra >= in.size() + (extra == 0)) return false;  // cut off at the end
-  u = extra == 0 ? b : b & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    auto c = static_cast<unsigned char>(in[i + k]);
-    if ((c & 0xC0) != 0x80) return false;
-    u = (u << 6) | (c & 0x3F);
-  }
-  i += 1 + extra;
+  auto [code, length] = kal::next_utf8(in, i);
+  if (length == 0) return false;  // no whole UTF-8 character
+  u = code;
+  i += length;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/utf8.h"
 
 namespace kal {
 
@@ -48,7 +49,5 @@ class FrameWriter {
 // 1 blinking block, 3 blinking underline.
 int cursor_shape(std::uint8_t start, std::uint8_t end);
 
-// Appends the UTF-8 form of a code point.
-void append_utf8(std::string& out, char32_t u);
 
 }  // namespace kal
