@@ -84,7 +84,9 @@ class TempDirTest : public ::testing::Test {
  public:
   void SetUp() override {
     old_ = fs::current_path();
-    std::string tmpl = (fs::temp_directory_path() / "kal_selftest_XXXXXX").string();
+    // A valid 8.3 name, so the program names the folder without an alias:
+    // aliases of long names shift as other test folders come and go.
+    std::string tmpl = (fs::temp_directory_path() / "ksXXXXXX").string();
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     ASSERT_NE(mkdtemp(buf.data()), nullptr);
