@@ -30,32 +30,6 @@ void close_reporting(DosFile& f, bool& failed) {
   }
 }
 
-// Tab stops every 8 columns, for TAB and BS alike; blanks right after one
-// are dropped. w holds len characters, room for 255. An expansion changes
-// only what stands at its position and after it, so the scan stops past
-// the columns the record takes, or when no TAB or BS is left.
-void expand_tabs(std::uint8_t* w, int& len, int columns, int specials, int first) {
-  int i = first;  // 1-based position, as the rule counts columns; none before it is special
-  for (;;) {
-    std::uint8_t c = w[i - 1];
-    if (c == kTab || c == kBackspace) {
-      int stop = (i / 8 + (i % 8 ? 1 : 0)) * 8;
-      std::memmove(w + i - 1, w + i, static_cast<std::size_t>(len - i));
-      --len;
-      int t = i - 1;
-      while (t < len && w[t] == ' ') ++t;
-      int head = std::min(stop, static_cast<int>(Str::kMax));
-      int tail = std::min(len - t, static_cast<int>(Str::kMax) - head);
-      std::memmove(w + head, w + t, static_cast<std::size_t>(tail));
-      std::memset(w + i - 1, ' ', static_cast<std::size_t>(head - (i - 1)));
-      len = head + tail;
-      if (--specials == 0) break;
-    }
-    ++i;
-    if (!(i + 1 < len) || i > columns) break;
-  }
-}
-
 // Codes 1 to 31 are blanks in a record; 0 and 32 to 255 stay.
 constexpr std::array<std::uint8_t, 256> kRecordByte = [] {
   std::array<std::uint8_t, 256> t{};
@@ -108,29 +82,59 @@ class LineCounter {
 // Short enough to show whole on the pager's status line.
 Str creator_note() { return "Datei wurde mit einer Kalvisto-Version erzeugt"; }
 
+// Tab stops every 8 columns, for TAB and BS alike; blanks right after one
+// are dropped; the working line is the text plus 66 blanks, never longer
+// than 255. One pass from left to right: an expansion at a column changes
+// only that column and what follows it, so the columns before it are final.
+// The pass stops once it has passed the columns the record shows.
 void make_record(const Str& line, int margin, std::uint8_t* record) {
-  std::uint8_t w[Str::kMax];
-  int len = static_cast<int>(line.size());
-  std::memcpy(w, line.data(), static_cast<std::size_t>(len));
   if (margin < 0) margin = 0;
   if (margin > kRecordLength) margin = kRecordLength;
   const int columns = kRecordLength - margin;
-  auto* tab = static_cast<const std::uint8_t*>(std::memchr(w, kTab, static_cast<std::size_t>(len)));
-  auto* bs = static_cast<const std::uint8_t*>(std::memchr(w, kBackspace, static_cast<std::size_t>(len)));
-  const std::uint8_t* first = tab && bs ? std::min(tab, bs) : tab ? tab : bs;
-  if (first && first - w < columns) {
-    int specials = 0;
-    for (const std::uint8_t* k = first; k < w + len; ++k) specials += (*k == kTab) | (*k == kBackspace);
-    // The 66 blanks decide how far the expansion looks; without a TAB or BS
-    // they would only be padding.
-    int pad = std::min(66, static_cast<int>(Str::kMax) - len);
-    std::memset(w + len, ' ', static_cast<std::size_t>(pad));
-    len += pad;
-    expand_tabs(w, len, columns, specials, static_cast<int>(first - w) + 1);
-  }
   std::memset(record, ' ', kRecordLength);
-  int n = std::min(len, kRecordLength - margin);
-  for (int k = 0; k < n; ++k) record[margin + k] = kRecordByte[w[k]];
+
+  // Most lines hold no TAB or BS in the columns the record shows: they are
+  // copied as they stand.
+  const int shown = std::min(static_cast<int>(line.size()), columns);
+  const auto* text = reinterpret_cast<const std::uint8_t*>(line.data());
+  if (!std::memchr(text, kTab, static_cast<std::size_t>(shown)) &&
+      !std::memchr(text, kBackspace, static_cast<std::size_t>(shown))) {
+    for (int c = 0; c < shown; ++c) record[margin + c] = kRecordByte[text[c]];
+    return;
+  }
+
+  // in: the working line still to be placed; out: the columns already final.
+  std::uint8_t in[Str::kMax];
+  int in_len = static_cast<int>(line.size());
+  std::memcpy(in, line.data(), static_cast<std::size_t>(in_len));
+  int pad = std::min(66, static_cast<int>(Str::kMax) - in_len);
+  std::memset(in + in_len, ' ', static_cast<std::size_t>(pad));
+  in_len += pad;
+
+  std::uint8_t out[Str::kMax + 1];
+  int k = 0;  // columns in out
+  int r = 0;  // next character of in
+  for (int i = 1;; ++i) {  // i: the column looked at, counted from 1
+    if (i > k) {
+      std::uint8_t c = in[r];
+      if (c == kTab || c == kBackspace) {
+        ++r;                                          // the character goes
+        int stop = std::min(((i + 7) / 8) * 8, static_cast<int>(Str::kMax));
+        std::memset(out + k, ' ', static_cast<std::size_t>(stop - k));
+        k = stop;                                     // blanks up to the stop
+        while (r < in_len && in[r] == ' ') ++r;       // blanks after it go
+        in_len = std::min(in_len, r + static_cast<int>(Str::kMax) - k);
+      } else {
+        out[k++] = c;
+        ++r;
+      }
+    }
+    if (!(i + 2 < k + in_len - r) || i >= columns) break;  // the last two are never looked at
+  }
+  // The line as the rule leaves it: the final columns, then the rest.
+  int n = std::min(k, columns);
+  for (int c = 0; c < n; ++c) record[margin + c] = kRecordByte[out[c]];
+  for (int c = n, from = r; c < columns && from < in_len; ++c, ++from) record[margin + c] = kRecordByte[in[from]];
 }
 
 PagerResult write_pager_file(const PagerJob& job) {

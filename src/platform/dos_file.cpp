@@ -302,7 +302,7 @@ Str Dos::read_line(DosFile& f) {
     set_io(d.mode == Mode::kClosed ? kErrNotOpen : kErrNotInput);
     return {};
   }
-  std::string line;
+  Str line;
   for (;;) {
     if (d.pos == d.len) {
       if (int e = d.fill()) {
@@ -313,9 +313,13 @@ Str Dos::read_line(DosFile& f) {
     }
     const char* p = d.buf.data() + d.pos;
     const char* end = d.buf.data() + d.len;
-    const char* stop = std::find_if(p, end, [](char c) { return c == '\r' || c == 0x1A; });
+    // The line ends at a CR or a Ctrl-Z, whichever comes first.
+    auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+    const char* limit = cr ? cr : end;
+    auto* ctrl_z = static_cast<const char*>(std::memchr(p, 0x1A, static_cast<std::size_t>(limit - p)));
+    const char* stop = ctrl_z ? ctrl_z : limit;
     std::size_t n = static_cast<std::size_t>(stop - p);
-    if (line.size() < Str::kMax) line.append(p, std::min(n, Str::kMax - line.size()));
+    line.append(p, n);  // past 255 characters the rest of the line is skipped
     d.pos += n;
     if (stop == end) continue;
     if (*stop == 0x1A) break;  // Ctrl-Z stays: the file ends there
@@ -329,7 +333,7 @@ Str Dos::read_line(DosFile& f) {
     if (d.pos < d.len && d.buf[d.pos] == '\n') ++d.pos;
     break;
   }
-  return Str(std::string_view(line));
+  return line;
 }
 
 bool Dos::eof(DosFile& f) {

@@ -86,6 +86,13 @@ class Str {
     len_ = static_cast<std::uint8_t>(len_ + n);
     return *this;
   }
+  // Raw bytes, as many as still fit.
+  constexpr Str& append(const char* p, std::size_t n) {
+    n = std::min<std::size_t>(n, kMax - len_);
+    for (std::size_t i = 0; i < n; ++i) buf_[len_ + i] = p[i];
+    len_ = static_cast<std::uint8_t>(len_ + n);
+    return *this;
+  }
   constexpr Str& operator+=(char c) {
     if (len_ < kMax) buf_[len_++] = c;
     return *this;
