@@ -103,6 +103,32 @@ TEST_F(MouseKeys, InputPendingOnMotionOrKeyButNotOnAHeldButton) {
   EXPECT_TRUE(input_pending());
 }
 
+// A button that is let go between the status call and the press-information
+// call: the poll has ended, but the press information holds no button, so
+// the key comes from the keyboard.
+class ReleasedInBetween : public FakeMouse {
+ public:
+  MouseStatus position_and_buttons() override { return {1, 0, 0}; }
+  MousePress button_press_info(std::uint16_t) override { return {0, 0, 0, 0}; }
+};
+
+TEST(MouseReleased, ButtonLetGoBeforeThePressInformationGivesNoKey) {
+  VirtualClock clock;
+  ScriptedKeyboard keys(clock);
+  ReleasedInBetween mouse;
+  mouse.present = true;
+  RecordingSpeaker speaker(clock);
+  NullDisplay display;
+  Dos dos({"/usr/bin/kalvisto"});
+  Pc machine(keys, mouse, clock, speaker, display, dos);
+  Pc* previous = install_pc(&machine);
+  detect_mouse();
+  keys.type("q", 300);
+  EXPECT_EQ(wait_for_input(), 'q');
+  EXPECT_EQ(clock.now_ms(), 300u);  // no pause after a mouse key either
+  install_pc(previous);
+}
+
 class NoMouse : public InputTest {};
 
 TEST_F(NoMouse, KeyboardAloneWithoutPauseOrDriverCalls) {
