@@ -77,6 +77,41 @@ const char* crash_name(int sig) {
   }
 }
 
+// Stopped from outside (kill -TSTP; a typed Ctrl-Z is a key here): the
+// shell gets the terminal as at an end while the program sleeps, and the
+// program takes it back when it goes on.
+void on_suspend(int sig) {
+  int saved = errno;
+  TerminalSession::suspend();
+  speaker_emergency_stop();
+  struct sigaction dfl;
+  std::memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  struct sigaction ours;
+  ::sigaction(sig, &dfl, &ours);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(sig);  // the process stops here
+  ::sigaction(sig, &ours, nullptr);
+  // Taken back even when no SIGCONT comes (an orphaned process group is
+  // never stopped).
+  g_continue = 1;
+  wake('c');
+  errno = saved;
+}
+
+// Signals whose default is to end the process: the terminal comes back
+// first, then the signal ends the process as it would have.
+void on_fatal(int sig) {
+  TerminalSession::emergency_end();
+  speaker_emergency_stop();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);  // delivered when the handler returns
+}
+
 void on_crash(int sig) {
   TerminalSession::emergency_end();
   speaker_emergency_stop();
@@ -108,9 +143,17 @@ void install_signals() {
   ss.ss_sp = alt_stack;
   ss.ss_size = sizeof alt_stack;
   ::sigaltstack(&ss, nullptr);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) handle(sig, on_stop_signal, SA_RESTART);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) handle(sig, on_stop_signal, SA_RESTART);
   handle(SIGWINCH, on_resize, SA_RESTART);
   handle(SIGCONT, on_continue, SA_RESTART);
+  handle(SIGTSTP, on_suspend, SA_RESTART);
+  for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP, SIGIO,
+                  SIGPWR, SIGSTKFLT})
+    handle(sig, on_fatal, SA_RESETHAND);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) handle(sig, on_fatal, SA_RESETHAND);
+  // A file grown past the host's size limit is a write error, as a full
+  // disk is, rather than the end of the process.
+  ::signal(SIGXFSZ, SIG_IGN);
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
     handle(sig, on_crash, SA_ONSTACK | SA_RESETHAND);
 }

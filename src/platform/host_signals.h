@@ -1,10 +1,12 @@
 #pragma once
 // Signals on the host. Handlers only note what came and wake the waits
 // through a self-pipe; the program acts on it at its next safe point (a key
-// wait, a delay, a console change): SIGINT, SIGTERM and SIGHUP end it as
-// Ctrl-Break (code 255), SIGWINCH redraws, SIGCONT takes the
-// terminal again. Crash signals give the terminal
-// back at once and end the process with kCrashExitCode.
+// wait, a delay, a console change): SIGINT, SIGTERM, SIGHUP and SIGQUIT
+// end it as Ctrl-Break (code 255), SIGWINCH redraws, SIGCONT takes the
+// terminal again. SIGTSTP gives the terminal back while the process is
+// stopped. Crash signals give the terminal back at once and end the
+// process with kCrashExitCode; other signals that end a process give it
+// back and then end it as they would have.
 #include <functional>
 
 namespace kal::host {

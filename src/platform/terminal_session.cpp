@@ -87,6 +87,14 @@ void TerminalSession::end() {
   g_active = 0;
 }
 
+void TerminalSession::suspend() {
+  if (!g_active) return;
+  ssize_t ignored = ::write(g_out, kEnd, sizeof kEnd - 1);
+  (void)ignored;
+  ::tcflush(g_in, TCIFLUSH);
+  ::tcsetattr(g_in, TCSAFLUSH, &g_saved);
+}
+
 void TerminalSession::emergency_end() {
   if (!g_active) return;
   g_active = 0;

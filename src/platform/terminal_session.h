@@ -27,6 +27,9 @@ class TerminalSession {
   // The same from a crash-signal handler: async-signal-safe calls only,
   // and no waiting for late mouse reports.
   static void emergency_end();
+  // Before the process stops (SIGTSTP): the shell gets the terminal as it
+  // gets it at the end, from a signal handler; resume() takes it back.
+  static void suspend();
 };
 
 // Writes all bytes, riding out interruptions and short writes. False when

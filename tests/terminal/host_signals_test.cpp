@@ -31,7 +31,7 @@ TEST(HostSignals, ResizeIsServedAtTheSafePoint) {
 
 TEST(HostSignals, StopSignalsEndTheProgramAsCtrlBreak) {
   host::install_signals();
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     test::FakePc fake;
     host::arm_break(true);
     ::raise(sig);

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/host_signals.h"
 #include "platform/terminal_display.h"
 #include "platform/terminal_session.h"
 
@@ -86,6 +89,78 @@ TEST(TerminalSession, RawWhileRunningAndGivenBackAtTheEnd) {
     EXPECT_EQ(pty.output(), "");
   }  // nor does the destructor
   EXPECT_EQ(pty.output(), "");
+}
+
+// Waits for the child's next change of state, at most about two seconds.
+bool wait_child(pid_t pid, int& status, int options) {
+  for (int i = 0; i < 200; ++i) {
+    pid_t r = ::waitpid(pid, &status, options | WNOHANG);
+    if (r == pid) return true;
+    if (r < 0) return false;
+    ::usleep(10 * 1000);
+  }
+  return false;
+}
+
+void expect_given_back(Pty& pty, tcflag_t before) {
+  EXPECT_EQ(pty.lflag(), before);
+  std::string out = pty.output();
+  for (const char* part : {"\x1b[?1003l", "\x1b[?1006l", "\x1b[0m", "\x1b[?25h"})
+    EXPECT_TRUE(contains(out, part)) << part + 1;
+}
+
+TEST(TerminalSession, StopFromOutsideGivesTheTerminalBackAndTakesItAgain) {
+  Pty pty;
+  tcflag_t before = pty.lflag();
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // A process group of its own with the test as parent is never
+    // orphaned, so the stop really stops it.
+    ::setpgid(0, 0);
+    host::install_signals();
+    TerminalSession session;
+    if (!session.begin(pty.slave, pty.slave)) ::_exit(2);
+    host::set_continue_handler([&session] { session.resume(); });
+    ::raise(SIGTSTP);
+    host::service();  // the next safe point after going on
+    struct termios t;
+    ::tcgetattr(pty.slave, &t);
+    ::_exit(t.c_lflag & (ECHO | ICANON) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_TRUE(wait_child(pid, status, WUNTRACED));
+  ASSERT_TRUE(WIFSTOPPED(status));
+  expect_given_back(pty, before);
+  ::kill(pid, SIGCONT);
+  ASSERT_TRUE(wait_child(pid, status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "raw mode not taken back";
+  EXPECT_TRUE(contains(pty.output(), "\x1b[?1003h"));
+}
+
+TEST(TerminalSession, SignalsThatEndTheProcessGiveTheTerminalBackFirst) {
+  for (int sig : {SIGUSR1, SIGALRM, SIGSEGV}) {
+    Pty pty;
+    tcflag_t before = pty.lflag();
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      host::install_signals();
+      TerminalSession session;
+      if (!session.begin(pty.slave, pty.slave)) ::_exit(2);
+      ::raise(sig);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_TRUE(wait_child(pid, status, 0)) << sig;
+    if (sig == SIGSEGV) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == host::kCrashExitCode) << sig;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
+    }
+    expect_given_back(pty, before);
+  }
 }
 
 TEST(TerminalSession, NoTerminalNoSession) {
