@@ -53,8 +53,7 @@ Compressed compress_pager(const Bytes& com) {
 
 // Screen contents (characters, attributes) and cursor after each key.
 std::vector<std::string> screens(const Bytes& program, const std::vector<KeyStroke>& keys, int* exit_code,
-                                 std::uint64_t* first_instructions = nullptr) {
-  DosOptions opt;
+                                 std::uint64_t* first_instructions = nullptr, DosOptions opt = {}) {
   opt.junk = 0xE5;
   DosEmulator pc(opt);
   std::vector<std::string> out;
@@ -89,10 +88,10 @@ std::vector<std::string> screens(const Bytes& program, const std::vector<KeyStro
 const std::vector<KeyStroke> kTour = {key::down, key::down, key::page_down, key::page_down, key::end,
                                       key::up,   key::page_up, key::home,    key::page_down, key::escape};
 
-void expect_same_screens(const Bytes& a, const Bytes& b) {
+void expect_same_screens(const Bytes& a, const Bytes& b, const DosOptions& opt = {}) {
   int code_a = -1, code_b = -1;
-  auto sa = screens(a, kTour, &code_a);
-  auto sb = screens(b, kTour, &code_b);
+  auto sa = screens(a, kTour, &code_a, nullptr, opt);
+  auto sb = screens(b, kTour, &code_b, nullptr, opt);
   ASSERT_EQ(sa.size(), kTour.size() + 1);
   ASSERT_EQ(sb.size(), sa.size());
   for (std::size_t i = 0; i < sa.size(); ++i) EXPECT_TRUE(sa[i] == sb[i]) << "screen " << i << " differs";
@@ -121,6 +120,46 @@ TEST(CompressedPager, TextBeyondOneSegmentShowsToItsLastLine) {
   auto s = screens(c.packed, {key::end, key::escape}, &code);
   ASSERT_GE(s.size(), 2u);
   EXPECT_NE(s[1].find(numbered(1499).substr(0, 40)), std::string::npos) << "the last record is not shown";
+}
+
+// Lines of words of varying length, numbered, that pack about six to one
+// like a real letter rather than a hundred to one like repeated lines.
+std::vector<std::string> prose_lines(int n) {
+  const char* words[] = {"Die ", "Datei ", "wird ", "nun ", "gepackt, ", "und ", "der ", "Text ", "bleibt ",
+                         "lesbar. ", "Kalvisto ", "zeigt ", "jede ", "Zeile ", "an. ", "Haus ", "17 ", "x"};
+  std::mt19937 g(3);
+  std::vector<std::string> v;
+  for (int i = 0; i < n; ++i) {
+    std::string line = std::to_string(i) + " ";
+    int target = static_cast<int>(g() % 79);
+    while (static_cast<int>(line.size()) < target) line += words[g() % std::size(words)];
+    v.push_back(line);
+  }
+  return v;
+}
+
+TEST(CompressedPager, LargeTextRunsInTheLeastMemoryItsExeFormRunsIn) {
+  // 300 KB of records: the packed data must wait inside the space the
+  // image grows into, or the packed program needs its own size in memory
+  // more than the EXE form, and a machine that runs the one refuses the
+  // other.
+  PagerText t;
+  t.lines = prose_lines(3750);
+  Compressed c = compress_pager(pager_file(t));
+  ASSERT_GT(c.com.size(), 300000u);
+  auto word = [&](const Bytes& b, int at) { return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8); };
+  std::uint32_t file = word(c.exe, 4) * 512 - (word(c.exe, 2) ? 512 - word(c.exe, 2) : 0);
+  std::uint32_t least = (file - word(c.exe, 8) * 16 + 15) / 16 + word(c.exe, 10);
+  for (std::uint16_t psp : {0x0100, 0x2000}) {
+    DosOptions opt;
+    opt.psp = psp;
+    opt.memory_top = static_cast<std::uint16_t>(psp + 0x10 + least);
+    expect_same_screens(c.exe, c.packed, opt);
+    int code = -1;
+    auto s = screens(c.packed, {key::end, key::escape}, &code, nullptr, opt);
+    ASSERT_GE(s.size(), 2u) << psp;
+    EXPECT_NE(s[1].find(record(t.lines.back())), std::string::npos) << psp << ": the last record is not shown";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The packed program: a new MZ header without relocations, then the
 // decompressor (unpack.asm) with its parameters and the original
 // relocations, then one bit stream with the code tables and the data.
+// At run time the data lies as low under the decompressor as it can while
+// the image grows up towards it, so the packed program needs hardly more
+// memory than the original.
 // LZ4's high-compression match finder does the parsing; its block is recast
 // into the decompressor's sequences, and every byte of them is
 // Huffman-coded, since plain text repeats too little for LZ4's bytes to
@@ -67,13 +70,18 @@ bool parse_lz4(const std::vector<std::uint8_t>& block, std::vector<Sequence>& ou
   return true;
 }
 
-// The decoder's symbols in the order it reads them: each from one of the
-// two codes.
+// The decoder's symbols in the order it reads them, each from one of the
+// codes, with the bytes of the image it writes once it has read it.
 struct Symbols {
   enum Kind { kToken, kLiteral, kDistLow, kDistHigh, kKinds };
-  std::vector<std::pair<Kind, std::uint8_t>> seq;
-  void put(std::uint8_t b, Kind k = kToken) { seq.push_back({k, b}); }
-  void lit(std::uint8_t b) { put(b, kLiteral); }
+  struct Symbol {
+    Kind kind;
+    std::uint8_t b;
+    std::size_t writes = 0;
+  };
+  std::vector<Symbol> seq;
+  void put(std::uint8_t b, Kind k = kToken, std::size_t writes = 0) { seq.push_back({k, b, writes}); }
+  void lit(std::uint8_t b) { put(b, kLiteral, 1); }
   void count(std::size_t n) {
     if (n < 15) return;
     n -= 15;
@@ -92,7 +100,7 @@ struct Symbols {
     if (len) {
       count(m);
       put(static_cast<std::uint8_t>(distance >> 8), kDistHigh);
-      put(static_cast<std::uint8_t>(distance), kDistLow);
+      put(static_cast<std::uint8_t>(distance), kDistLow, len);
     }
   }
 };
@@ -188,6 +196,7 @@ class BitWriter {
       }
     }
   }
+  std::size_t bit_count() const { return bytes.size() * 8 + static_cast<std::size_t>(n_); }
   void finish() {
     if (n_) bytes.push_back(static_cast<std::uint8_t>(acc_ << (8 - n_)));
     n_ = 0;
@@ -206,7 +215,7 @@ void pad_to_paragraph(std::vector<std::uint8_t>& v) {
 std::size_t paras(std::size_t bytes) { return (bytes + 15) / 16; }
 
 // Offsets of the parameters after the magic, as unpack.asm lays them out.
-enum Param { kMoveParas, kDestRel, kBitsRel, kRelocCount, kRelocTable, kOrigIp, kOrigCs, kOrigSs, kOrigSp, kStackBytes };
+enum Param { kHeadParas, kHeadRel, kBitsParas, kBitsRel, kRelocCount, kRelocTable, kOrigIp, kOrigCs, kOrigSs, kOrigSp, kStackBytes };
 
 }  // namespace
 
@@ -291,7 +300,7 @@ PackResult pack_exe(const std::vector<std::uint8_t>& exe) {
   // the order the decoder reads it: first the code lengths, 4 bits each, a
   // 0 followed by 4 bits n for n + 1 symbols without a code.
   std::vector<std::vector<std::uint64_t>> freq(Symbols::kKinds, std::vector<std::uint64_t>(256, 0));
-  for (auto [kind, b] : syms.seq) ++freq[kind][b];
+  for (const auto& sym : syms.seq) ++freq[sym.kind][sym.b];
   std::vector<Code> codes;
   for (const auto& f : freq) codes.push_back(make_code(f));
   BitWriter bits;
@@ -310,9 +319,18 @@ PackResult pack_exe(const std::vector<std::uint8_t>& exe) {
       s += run;
     }
   }
-  for (auto [kind, b] : syms.seq) {
-    if (kind == Symbols::kDistLow) bits.put(b, 8);
-    else bits.put(codes[kind].codes[b], codes[kind].len[b]);
+  // How far the image, as it grows, may come up to the data: when it has
+  // read a whole byte of the stream the decoder never needs that byte
+  // again. lead is the most the written image ever runs ahead of the bytes
+  // read, so data that begins lead bytes up is never overwritten unread.
+  std::size_t written = 0, lead = 0;
+  for (const auto& sym : syms.seq) {
+    if (sym.kind == Symbols::kDistLow) bits.put(sym.b, 8);
+    else bits.put(codes[sym.kind].codes[sym.b], codes[sym.kind].len[sym.b]);
+    if (sym.writes) {
+      written += sym.writes;
+      lead = std::max(lead, written - std::min(written, bits.bit_count() / 8));
+    }
   }
   bits.finish();
 
@@ -328,13 +346,15 @@ PackResult pack_exe(const std::vector<std::uint8_t>& exe) {
   const std::size_t bits_paras = paras(bits.bytes.size());
   const std::size_t move = head_paras + bits_paras;
   const std::size_t image_paras = paras(image_size);
-  // The copy lies above both the packed image and the unpacked one.
-  const std::size_t dest = std::max(image_paras, move);
-  // The decompressor's stack segment above the copy: its code tables, the
+  // The head goes above the unpacked image and above all that was loaded,
+  // the data right below it, but never lower than lead allows.
+  const std::size_t head_rel = std::max({image_paras, move, paras(lead) + bits_paras});
+  const std::size_t bits_rel = head_rel - bits_paras;
+  // The decompressor's stack segment above the head: its code tables, the
   // code lengths while it builds them, and its stack (unpack.asm says how
   // much).
   const std::size_t stack_bytes = MzHeader::word(head.data() + params + 2 * kStackBytes);
-  const std::size_t stack_seg = dest + move;
+  const std::size_t stack_seg = head_rel + head_paras;
   const std::size_t needed = stack_seg + paras(stack_bytes);
   const std::size_t wanted = std::max(needed, image_paras + h.min_alloc);
   if (wanted - move > 0xFFFF || stack_seg > 0xFFFF) return fail("is too large to be packed");
@@ -342,9 +362,10 @@ PackResult pack_exe(const std::vector<std::uint8_t>& exe) {
   auto set = [&](Param p, std::size_t v) {
     MzHeader::put(head.data() + params + 2 * p, static_cast<std::uint16_t>(v));
   };
-  set(kMoveParas, move);
-  set(kDestRel, dest);
-  set(kBitsRel, head_paras);
+  set(kHeadParas, head_paras);
+  set(kHeadRel, head_rel);
+  set(kBitsParas, bits_paras);
+  set(kBitsRel, bits_rel);
   set(kRelocCount, h.reloc_count);
   set(kRelocTable, reloc_table);
   set(kOrigIp, h.ip);

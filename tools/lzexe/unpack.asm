@@ -1,14 +1,16 @@
 ; The decompressor that lzexe.exe puts in front of a packed program.
 ;
 ; Loaded as an EXE image at the load segment L (CS = L, IP = 0): this code
-; with its parameters and the original relocations, then the packed data.
-; It first moves both to the paragraph L + dest_rel, above everything the
-; unpacked image will cover, so that unpacking upward from L never
-; overwrites what it still has to read; the stack and the code tables sit
-; above that copy (the header says so, and the minimum allocation makes
-; the memory exist). Then it unpacks the image to L:0000, applies the
-; original relocations, and starts the program with the registers DOS
-; gave, at its own CS:IP with its own SS:SP.
+; with its parameters and the original relocations (the head), then the
+; packed data. The head moves to L + head_rel, past the end of the
+; unpacked image, and the data to L + bits_rel, just below the head; the
+; packer puts the data as low as it can, so that unpacking upward from L
+; never overwrites a byte of it still to be read, yet asks for no more
+; memory than the unpacked image, the head and the stack take. The stack
+; and the code tables sit above the head (the header says so, and the
+; minimum allocation makes the memory exist). Then it unpacks the image to
+; L:0000, applies the original relocations, and starts the program with
+; the registers DOS gave, at its own CS:IP with its own SS:SP.
 ;
 ; Packed data: one bit stream, most significant bit first.
 ;   Three code tables: for each symbol 0..255 a 4-bit code length, where
@@ -40,9 +42,10 @@ start:  jmp short entry
 
 ; --- parameters, filled in by the packer ---------------------------------
 magic           db 'KVLZ'
-move_paras      dw 0            ; paragraphs of this image (code + data)
-dest_rel        dw 0            ; where they go, relative to L
-bits_rel        dw 0            ; bit stream, relative to this code
+head_paras      dw 0            ; paragraphs of this code and the relocations
+head_rel        dw 0            ; where they go, relative to L
+bits_paras      dw 0            ; paragraphs of the packed data
+bits_rel        dw 0            ; where it goes, relative to L
 reloc_count     dw 0
 reloc_table     dw 0            ; offset in this segment of off:seg pairs
 orig_ip         dw 0            ; the program's entry, relative to L
@@ -68,10 +71,11 @@ entry:  push ax                         ; the registers DOS gave
         cld
         mov ax, cs
         mov [cs:load_seg], ax
-        ; move code and data up; the two places do not overlap
-        mov bx, [cs:move_paras]
+        ; The head goes up first: its new place lies above everything
+        ; loaded, so the two do not overlap.
+        mov bx, [cs:head_paras]
         mov dx, ax                      ; source paragraph
-        add ax, [cs:dest_rel]           ; destination paragraph
+        add ax, [cs:head_rel]           ; destination paragraph
         mov bp, ax
 .move:  mov cx, 0x800
         cmp bx, cx
@@ -95,10 +99,39 @@ entry:  push ax                         ; the registers DOS gave
         push ax
         retf
 
-moved:  ; CS is the moved copy now; the tables go to the stack segment
-        mov ax, cs
-        add ax, [cs:bits_rel]
+moved:  ; CS is the moved head now. The data goes up to bits_rel, which may
+        ; overlap where it lies: so it moves from its top down.
+        mov dx, [cs:load_seg]
+        mov ax, dx
+        add dx, [cs:head_paras]         ; source paragraph
+        add ax, [cs:bits_rel]           ; destination paragraph
         mov [cs:bitptr+2], ax
+        mov bx, [cs:bits_paras]
+        add dx, bx                      ; just past the source
+        add ax, bx                      ; just past the destination
+        std
+.down:  mov cx, 0x800
+        cmp bx, cx
+        jae .piece
+        mov cx, bx
+.piece: sub bx, cx
+        sub dx, cx
+        sub ax, cx
+        mov ds, dx
+        mov es, ax
+        shl cx, 1
+        shl cx, 1
+        shl cx, 1                       ; words
+        mov si, cx
+        shl si, 1
+        dec si
+        dec si                          ; the last word of the piece
+        mov di, si
+        rep movsw
+        or bx, bx
+        jnz .down
+        cld
+        ; the tables go to the stack segment
         push ss
         pop es
         xor di, di
