@@ -91,6 +91,30 @@ TEST(Comtoexe, LongFileKeepsAllItsBytesAndItsStackApart) {
   EXPECT_TRUE(got.bytes == com);
 }
 
+TEST(Comtoexe, LargestFileItTakesStillLoadsIn576KB) {
+  // The limit it names: a file of that size runs with its PSP, prologue and
+  // stack in the 576 KB above a PSP at 1000h; one byte more is refused.
+  TempDir dir;
+  write_bytes(dir / "BIG.COM", Bytes(0x90000, 0x90));
+  ToolResult r = run_tool(tool("comtoexe.exe"), {"BIG.COM"}, dir.path);
+  std::size_t at = r.output.find("at most ");
+  ASSERT_NE(at, std::string::npos) << r.output;
+  const std::size_t limit = std::stoul(r.output.substr(at + 8));
+  for (std::size_t size : {limit, limit + 1}) {
+    write_bytes(dir / "BIG.COM", probe_com(size));
+    r = run_tool(tool("comtoexe.exe"), {"BIG.COM"}, dir.path);
+    if (size > limit) {
+      EXPECT_NE(r.code, 0) << size;
+      continue;
+    }
+    ASSERT_EQ(r.code, 0) << r.output;
+    Start got = run_probe(read_bytes(dir / "BIG.EXE"), size);
+    EXPECT_EQ(got.stop, Stop::ended) << size;
+    EXPECT_EQ(got.exit_code, 0) << size;
+    EXPECT_TRUE(got.bytes == probe_com(size)) << size;
+  }
+}
+
 TEST(Comtoexe, ExtensionFollowsTheLetterCaseOfTheName) {
   Bytes com = probe_com(100);
   EXPECT_FALSE(convert(com, "brief.com", "brief.exe").empty());

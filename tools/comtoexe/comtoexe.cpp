@@ -11,8 +11,6 @@
 // after the image, so the stack never overwrites the program's bytes and
 // every byte of the file is in memory (DOS itself loads only the first
 // 64 KB of such a file).
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -24,17 +22,21 @@
 
 #include "dos_name.h"
 #include "mz_header.h"
+#include "program_file.h"
 
 namespace {
 
 using kal::tools::MzHeader;
 
-// The whole file must fit into conventional memory with its PSP and stack.
-constexpr std::size_t kMaxComSize = 0x90000 - 0x100;
 // With at least this much room for the stack the file keeps DOS's own COM
 // stack at PSP:FFFEh.
 constexpr std::size_t kSmallLimit = 0xFE00;
 constexpr std::uint16_t kOwnStackBytes = 0x1000;
+// The prologue's 12 bytes, with the paragraph they may start.
+constexpr std::size_t kPrologueRoom = 16 + 12;
+// The whole file must fit into 576 KB of conventional memory together with
+// its PSP, the prologue and its own stack.
+constexpr std::size_t kMaxComSize = (0x90000 - 0x100 - kOwnStackBytes - kPrologueRoom) & ~std::size_t{15};
 
 enum ExitCode { kOk = 0, kUsage = 1, kMissing = 2, kUnreadable = 3, kNotCom = 4, kTooLarge = 5, kWriteFailed = 6 };
 
@@ -105,25 +107,21 @@ int main(int argc, char** argv) {
     return kNotCom;
   }
 
-  struct stat st;
-  if (::stat(host.c_str(), &st) != 0) {
-    std::cerr << "comtoexe: " << given << " not found\n";
-    return kMissing;
+  kal::tools::ProgramFile file = kal::tools::read_program_file(host);
+  switch (file.status) {
+    case kal::tools::ProgramFile::kMissing:
+      std::cerr << "comtoexe: " << given << " not found\n";
+      return kMissing;
+    case kal::tools::ProgramFile::kNoFile:
+      std::cerr << "comtoexe: cannot read " << given << ": no file\n";
+      return kUnreadable;
+    case kal::tools::ProgramFile::kUnreadable:
+      std::cerr << "comtoexe: cannot read " << given << (file.why.empty() ? "" : ": " + file.why) << "\n";
+      return kUnreadable;
+    case kal::tools::ProgramFile::kRead:
+      break;
   }
-  if (!S_ISREG(st.st_mode)) {
-    std::cerr << "comtoexe: cannot read " << given << ": no file\n";
-    return kUnreadable;
-  }
-  std::ifstream in(host, std::ios::binary);
-  if (!in) {
-    std::cerr << "comtoexe: cannot read " << given << ": " << std::strerror(errno) << "\n";
-    return kUnreadable;
-  }
-  std::vector<std::uint8_t> com((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    std::cerr << "comtoexe: cannot read " << given << "\n";
-    return kUnreadable;
-  }
+  const std::vector<std::uint8_t>& com = file.bytes;
   if (com.empty()) {
     std::cerr << "comtoexe: " << given << " is empty, no COM program\n";
     return kNotCom;

@@ -12,6 +12,7 @@
 
 #include "dos_name.h"
 #include "exe_packer.h"
+#include "program_file.h"
 
 namespace {
 
@@ -34,26 +35,21 @@ int main(int argc, char** argv) {
   const std::string host = kal::tools::host_name(given + ".EXE");
   const std::string shown = kal::tools::base_of(host);
 
-  struct stat st;
-  if (::stat(host.c_str(), &st) != 0) {
-    std::cerr << "lzexe: " << given << ".EXE not found\n";
-    return kMissing;
+  kal::tools::ProgramFile file = kal::tools::read_program_file(host);
+  switch (file.status) {
+    case kal::tools::ProgramFile::kMissing:
+      std::cerr << "lzexe: " << given << ".EXE not found\n";
+      return kMissing;
+    case kal::tools::ProgramFile::kNoFile:
+      std::cerr << "lzexe: " << given << ".EXE is no file\n";
+      return kUnreadable;
+    case kal::tools::ProgramFile::kUnreadable:
+      std::cerr << "lzexe: cannot read " << shown << (file.why.empty() ? "" : ": " + file.why) << "\n";
+      return kUnreadable;
+    case kal::tools::ProgramFile::kRead:
+      break;
   }
-  if (!S_ISREG(st.st_mode)) {
-    std::cerr << "lzexe: " << given << ".EXE is no file\n";
-    return kUnreadable;
-  }
-  std::ifstream in(host, std::ios::binary);
-  if (!in) {
-    std::cerr << "lzexe: cannot read " << shown << ": " << std::strerror(errno) << "\n";
-    return kUnreadable;
-  }
-  std::vector<std::uint8_t> exe((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    std::cerr << "lzexe: cannot read " << shown << "\n";
-    return kUnreadable;
-  }
-  in.close();
+  const std::vector<std::uint8_t>& exe = file.bytes;
 
   kal::tools::PackResult packed = kal::tools::pack_exe(exe);
   if (!packed.ok) {
@@ -76,7 +72,7 @@ int main(int argc, char** argv) {
       return kWriteFailed;
     }
   }
-  ::chmod(temp.c_str(), st.st_mode & 07777);
+  ::chmod(temp.c_str(), file.mode);
   // The original moves aside only once the packed file is complete, and
   // comes back when the packed one cannot take its place.
   if (std::rename(host.c_str(), old.c_str()) != 0) {
