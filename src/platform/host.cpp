@@ -55,6 +55,7 @@ int run_on_host(int argc, char** argv, void (*program)()) {
   clock.before_wait = draw_now;
   if (terminal) {
     keyboard.set_mouse(&mouse);
+    keyboard.end_is_hang_up = true;
     mouse.pump = [&keyboard] { keyboard.pump(0); };
     terminal_display.poll_input = [&keyboard] { keyboard.pump(0); };
     host::set_resize_handler([&terminal_display] { terminal_display.resized(); });

@@ -60,6 +60,7 @@ bool HostKeyboard::pump(int timeout_ms) {
       } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         eof_ = true;  // end of the input, or the terminal has gone
         parser_.finish(events_);
+        if (end_is_hang_up) host::request_break();
       }
     }
     parser_.tick(monotonic_ms(), events_);

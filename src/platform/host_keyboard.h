@@ -28,6 +28,10 @@ class HostKeyboard : public Keyboard {
 
   // Runs before every wait: draws the screen.
   std::function<void()> before_wait;
+  // Terminal mode: the input ending means the terminal has gone away, and
+  // the program ends as on a hang-up instead of waiting for a mouse that
+  // can no longer come.
+  bool end_is_hang_up = false;
   void set_mouse(TerminalMouse* m) { mouse_ = m; }
 
   // Reads what has come, waiting up to timeout_ms (-1: until something

@@ -103,6 +103,23 @@ TEST(HostKeyboard, CtrlCEndsTheProgramAsCtrlBreak) {
   EXPECT_EQ(code, kBreakExitCode);
 }
 
+TEST(HostKeyboard, TerminalGoneEndsTheProgramAsAHangUp) {
+  host::install_signals();
+  test::FakePc fake;
+  Pipe p;
+  HostKeyboard k(p.fd[0]);
+  k.end_is_hang_up = true;
+  p.close_writer();
+  host::arm_break(true);
+  // The mouse poll asks again and again; it must not go on for ever.
+  int code = fake.run([&] {
+    for (int i = 0; i < 100; ++i) k.wait_input(1);
+    ADD_FAILURE() << "still waiting after the terminal went away";
+  });
+  host::arm_break(false);
+  EXPECT_EQ(code, kBreakExitCode);
+}
+
 TEST(HostKeyboard, CtrlCBeforeTheProgramRunsWaitsForIt) {
   test::FakePc fake;
   Pipe p;
