@@ -101,6 +101,13 @@ main:
         cmp     ax, dx
         jb      .bounded                ; the stack lies below the text
         sub     ax, STACKRESERVE
+        ; The stack never reaches below SS:0, so a short stack of its own
+        ; behind the text leaves every record.
+        mov     cx, ss
+        cmp     ax, cx
+        jae     .floor
+        mov     ax, cx
+.floor:
         cmp     ax, bx
         jae     .bounded
         mov     bx, ax
@@ -252,35 +259,25 @@ rows:
         pop     ds
         ret
 
-; The status line: the lines in view and the total, the keys, the note.
-; Kept short so that a creator note of 46 characters shows whole.
+; The status line: the first line in view and the total, the keys, and the
+; creator note at the end of the row. First line and total rather than the
+; range in view, so that the writer's note of 46 characters shows whole
+; beside four-digit numbers; a longer note keeps one blank after the keys
+; and is cut at the end of the row.
 status:
         mov     di, ROWS * 160
         mov     ah, [sattr]
         mov     al, ' '
         mov     cx, COLS
         rep     stosw
-        mov     di, ROWS * 160
-        mov     si, s_line
-        call    puts
+        mov     di, ROWS * 160 + 2
         mov     ax, [top]
         mov     bx, [count]
-        mov     dx, ax
-        add     dx, ROWS
-        cmp     dx, bx
-        jbe     .last
-        mov     dx, bx
-.last:
         test    bx, bx
         jz      .first
         inc     ax
 .first:
         push    bx
-        push    dx
-        call    putnum
-        mov     al, '-'
-        stosw
-        pop     ax
         call    putnum
         mov     al, '/'
         stosw
@@ -289,9 +286,23 @@ status:
         add     di, 4
         mov     si, keys
         call    puts
-        add     di, 4
+        inc     di
+        inc     di
         mov     si, note
-        ; falls through: the note is cut at the end of the row
+        mov     bx, si
+.len:
+        lodsb
+        test    al, al
+        jnz     .len
+        sub     bx, si                  ; minus the note's length, less one
+        shl     bx, 1
+        lea     ax, [bx + (ROWS + 1) * 160 + 2]
+        cmp     ax, di
+        jb      .put
+        mov     di, ax
+.put:
+        mov     si, note
+        ; falls through
 
 ; Writes the zero-terminated DS:SI at ES:DI in the status attribute, up to
 ; the end of the status line.
@@ -342,7 +353,6 @@ keytab: db      48h                     ; Up
         dw      16000
 KEYCOUNT equ    ($ - keytab) / 3
 
-s_line: db      ' ', 0
 vseg:   dw      0
 p0:     dw      0
 count:  dw      0

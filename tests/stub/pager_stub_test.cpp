@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,7 @@ constexpr int kRows = 24;
 
 std::string blanks(std::size_t n = 80) { return std::string(n, ' '); }
 
-std::string position(int first, int last, int total) {
-  return " " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(total);
-}
+std::string position(int first, int total) { return " " + std::to_string(first) + "/" + std::to_string(total); }
 
 // Starts the pager file and runs it up to its first key.
 struct Pager {
@@ -59,9 +58,9 @@ testing::AssertionResult shows_page(const DosEmulator& pc, const std::vector<std
   return testing::AssertionSuccess();
 }
 
-// The status line begins with the lines in view and the total, then the keys.
-testing::AssertionResult shows_status(const DosEmulator& pc, int first, int last, int total) {
-  std::string want = position(first, last, total) + "  \x18\x19 Bild Pos1 Ende Esc  ";
+// The status line begins with the first line in view and the total, then the keys.
+testing::AssertionResult shows_status(const DosEmulator& pc, int first, int total) {
+  std::string want = position(first, total) + "  \x18\x19 Bild Pos1 Ende Esc ";
   std::string got = pc.row_text(kRows);
   if (got.compare(0, want.size(), want) != 0)
     return testing::AssertionFailure() << "status line is \"" << got << "\"";
@@ -87,8 +86,8 @@ TEST(PagerStub, FirstPageShowsTheFirstRecordsAndTheStatusLine) {
   ASSERT_EQ(p.first_stop, Stop::waiting_for_key) << p.pc.fault();
   EXPECT_TRUE(shows_page(p.pc, t.lines, 0));
   std::string status = p.status();
-  EXPECT_TRUE(shows_status(p.pc, 1, 24, 130));
-  EXPECT_NE(status.find("  Datei wurde mit einer Probe erstellt." + blanks(3)), std::string::npos) << status;
+  EXPECT_TRUE(shows_status(p.pc, 1, 130));
+  EXPECT_EQ(status.substr(80 - 37), "Datei wurde mit einer Probe erstellt.") << "the note ends the row";
   for (int c = 0; c < 80; ++c) EXPECT_EQ(p.pc.attr_at(kRows, c), 112) << "status column " << c;
   EXPECT_EQ(p.pc.cursor_row(), 25) << "the cursor is kept off the page";
   EXPECT_TRUE(p.pc.unhandled().empty());
@@ -130,7 +129,7 @@ TEST(PagerStub, KeysMoveThroughTheText) {
       ASSERT_EQ(p.pc.run(), Stop::waiting_for_key) << p.pc.fault();
     }
     EXPECT_TRUE(shows_page(p.pc, t.lines, c.top));
-    EXPECT_TRUE(shows_status(p.pc, c.top + 1, c.top + 24, 130));
+    EXPECT_TRUE(shows_status(p.pc, c.top + 1, 130));
   }
 }
 
@@ -140,7 +139,7 @@ TEST(PagerStub, EndShowsTheLastLineOfTheTextOnTheLastRow) {
   Pager p(pager_file(t));
   p.keys({key::end});
   EXPECT_EQ(p.pc.row_text(kRows - 1), record("das Ende"));
-  EXPECT_TRUE(shows_status(p.pc, 27, 50, 50));
+  EXPECT_TRUE(shows_status(p.pc, 27, 50));
 }
 
 TEST(PagerStub, ShortTextFillsThePageWithBlanksAndDoesNotMove) {
@@ -148,7 +147,7 @@ TEST(PagerStub, ShortTextFillsThePageWithBlanksAndDoesNotMove) {
   Pager p(pager_file(t));
   ASSERT_EQ(p.first_stop, Stop::waiting_for_key);
   EXPECT_TRUE(shows_page(p.pc, t.lines, 0, 0x1E));
-  EXPECT_TRUE(shows_status(p.pc, 1, 3, 3));
+  EXPECT_TRUE(shows_status(p.pc, 1, 3));
   for (KeyStroke k : {key::down, key::page_down, key::end}) {
     p.keys({k});
     EXPECT_TRUE(shows_page(p.pc, t.lines, 0, 0x1E));
@@ -159,7 +158,7 @@ TEST(PagerStub, EmptyTextShowsAnEmptyPageAndEndsCleanly) {
   Pager p(pager_file(PagerText{}));
   ASSERT_EQ(p.first_stop, Stop::waiting_for_key) << p.pc.fault();
   EXPECT_TRUE(shows_page(p.pc, {}, 0));
-  EXPECT_TRUE(shows_status(p.pc, 0, 0, 0));
+  EXPECT_TRUE(shows_status(p.pc, 0, 0));
   EXPECT_EQ(p.keys({key::down, key::end, key::up, key::escape}), Stop::ended);
   EXPECT_EQ(p.pc.exit_code(), 0);
 }
@@ -236,32 +235,44 @@ TEST(PagerStub, ScreensOtherThanEightyColumnsByTwentyFiveRowsBecomeModeThree) {
   }
 }
 
-TEST(PagerStub, NoteEndsAtItsFirstZeroAndIsCutAtTheEndOfTheRow) {
+TEST(PagerStub, NoteEndsTheStatusLineAtItsFirstZeroAndIsCutAtTheEndOfTheRow) {
+  // The note stands at the end of the row, at least one blank after the
+  // keys. The writer's own note shows whole beside every position a text
+  // in memory can reach, four-digit numbers included.
+  const std::string writers = "Datei wurde mit einer Kalvisto-Version erzeugt";
   struct Case {
     std::string note, shown;
+    int lines;
+    bool at_end;  // End pressed first
   };
   const Case cases[] = {
-      {"kurz", "kurz"},
-      // the writer's own note shows whole beside a position of 30 lines
-      {"Datei wurde mit einer Kalvisto-Version erzeugt", "Datei wurde mit einer Kalvisto-Version erzeugt"},
-      {std::string("vor") + '\0' + "nach", "vor"},
-      {std::string(64, 'N'), ""},  // fills the area: cut at column 80
+      {"kurz", "kurz", 30, false},
+      {writers, writers, 30, false},
+      {writers, writers, 3000, false},
+      {writers, writers, 3000, true},
+      {std::string("vor") + '\0' + "nach", "vor", 30, false},
+      {std::string(64, 'N'), std::string(64, 'N'), 30, false},  // fills the area
+      {std::string(64, 'N'), std::string(64, 'N'), 3000, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.note);
-    PagerText t{numbered_lines(30)};
+    SCOPED_TRACE(c.note.substr(0, 8) + " " + std::to_string(c.lines) + (c.at_end ? " end" : ""));
+    PagerText t{numbered_lines(c.lines)};
     t.note = c.note;
     DosEmulator pc;
     pc.fill(DosEmulator::linear(0xB800, 4000), 96, 0xAA);
-    ASSERT_TRUE(pc.load(pager_file(t)));
+    ASSERT_TRUE(pc.load(mz_from_com(pager_file(t))));
     ASSERT_EQ(pc.run(), Stop::waiting_for_key);
-    std::string status = pc.row_text(kRows);
-    std::size_t at = status.find("Esc") + 5;
-    if (c.shown.empty()) {
-      EXPECT_EQ(status.substr(at), std::string(80 - at, 'N'));
-    } else {
-      EXPECT_EQ(status.substr(at), c.shown + blanks(80 - at - c.shown.size()));
+    int first = 1;
+    if (c.at_end) {
+      pc.press(key::end);
+      ASSERT_EQ(pc.run(), Stop::waiting_for_key);
+      first = c.lines - kRows + 1;
     }
+    std::string left = position(first, c.lines) + "  \x18\x19 Bild Pos1 Ende Esc";
+    std::size_t at = std::max(left.size() + 1, 80 - std::min<std::size_t>(c.shown.size(), 80));
+    std::string want = (left + blanks(at - left.size()) + c.shown).substr(0, 80);
+    want += blanks(80 - want.size());
+    EXPECT_EQ(pc.row_text(kRows), want);
     for (std::uint8_t b : pc.read(DosEmulator::linear(0xB800, 4000), 96)) ASSERT_EQ(b, 0xAA) << "past the status line";
   }
 }
@@ -273,7 +284,7 @@ TEST(PagerStub, EscInsideARecordEndsTheTextThere) {
   Pager p(pager_file(t));
   ASSERT_EQ(p.first_stop, Stop::waiting_for_key);
   EXPECT_TRUE(shows_page(p.pc, {t.lines[0], t.lines[1], "halb"}, 0));
-  EXPECT_TRUE(shows_status(p.pc, 1, 3, 3));
+  EXPECT_TRUE(shows_status(p.pc, 1, 3));
 }
 
 // Records that DOS placed in memory are shown, and never a byte it did not
@@ -333,19 +344,25 @@ TEST(PagerStub, LongTextInExeFormShowsCompletely) {
     const char* name;
     int lines;
     std::uint16_t maxalloc;  // 0: the block is only as large as the image and its stack
+    std::uint16_t sp = 0;    // a stack of its own behind the image, this small (0: 512 bytes)
   };
-  const Case cases[] = {{"all memory", 3000, 0xFFFF}, {"tight block", 3000, 0}, {"short", 10, 0xFFFF}};
+  const Case cases[] = {{"all memory", 3000, 0xFFFF},
+                        {"tight block", 3000, 0},
+                        {"short", 10, 0xFFFF},
+                        {"short stack behind the image", 3000, 0xFFFF, 0x80}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PagerText t{numbered_lines(c.lines)};
     t.lines.back() = "die letzte Zeile";
     DosOptions o;
     o.junk = 'J';
-    Pager p(mz_from_com(pager_file(t), {}, c.maxalloc), o);
+    Bytes file = pager_file(t);
+    MzStack stack;
+    if (c.sp != 0) stack = {false, static_cast<std::uint16_t>((file.size() + 15) / 16), c.sp};
+    Pager p(mz_from_com(file, stack, c.maxalloc), o);
     ASSERT_TRUE(p.loaded) << p.pc.load_error();
     ASSERT_EQ(p.first_stop, Stop::waiting_for_key) << p.pc.fault();
-    int last = std::min(24, c.lines);
-    EXPECT_TRUE(shows_status(p.pc, 1, last, c.lines));
+    EXPECT_TRUE(shows_status(p.pc, 1, c.lines));
     EXPECT_TRUE(shows_page(p.pc, t.lines, 0));
     ASSERT_EQ(p.keys({key::end}), Stop::waiting_for_key);
     int top = std::max(0, c.lines - kRows);
