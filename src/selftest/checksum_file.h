@@ -51,8 +51,12 @@ struct ChecksumValues {
 // (-2^31) whose magnitude a decimal line cannot hold.
 inline std::string checksum_line(std::uint32_t bits) {
   if (bits == 0x80000000u) return "$80000000";
-  if (bits & 0x80000000u) return "-" + std::to_string(0u - bits);
-  return std::to_string(bits);
+  std::string line;
+  if (bits & 0x80000000u) {
+    line = '-';
+    bits = 0u - bits;
+  }
+  return line + std::to_string(bits);
 }
 
 // The whole file as the maker writes it: a DOS text file, CR LF line ends.

@@ -26,14 +26,21 @@ struct Outcome {
   std::string screen;  // the last screen, as plain mode leaves it on stdout
 };
 
-// Starts the program directly (no shell) in dir, with PATH leading to the
-// companion files, and waits at most a minute for it.
-Outcome run_program(const fs::path& program, const fs::path& dir, std::vector<std::string> args = {}) {
+// The companion files first, then the PATH of the tests.
+std::string path_to_companions() {
+  const char* path = std::getenv("PATH");
+  return kOut.string() + ":" + (path ? path : "/usr/bin:/bin");
+}
+
+// Starts the program directly (no shell) in dir, with the given PATH and
+// any further variables, and waits at most a minute for it.
+Outcome run_program(const fs::path& program, const fs::path& dir, std::vector<std::string> args = {},
+                    const std::string& path = path_to_companions(), std::vector<std::string> extra_env = {}) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::string_view(*e).rfind("PATH=", 0) != 0) env.emplace_back(*e);
-  const char* path = std::getenv("PATH");
-  env.push_back("PATH=" + kOut.string() + ":" + (path ? path : "/usr/bin:/bin"));
+  env.push_back("PATH=" + path);
+  for (auto& e : extra_env) env.push_back(std::move(e));
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -151,6 +158,47 @@ TEST_F(BuiltProgram, ListSwitchEndsWithZero) {
   EXPECT_EQ(o.code, 0) << o.screen;
   EXPECT_EQ(o.screen.find("TOTAL: 177 viruses!"), std::string::npos) << o.screen;
   EXPECT_NE(o.screen.find("Teste auf Virenbefall!"), std::string::npos) << o.screen;
+}
+
+// An installed copy has a date stamp of its own; the install remakes its
+// checksum file, so the installed program starts without a report.
+TEST_F(BuiltProgram, InstalledProgramStartsWithoutReport) {
+  fs::path cmake;
+  if (const char* path = std::getenv("PATH")) {
+    std::string_view rest = path;
+    while (cmake.empty() && !rest.empty()) {
+      std::size_t colon = rest.find(':');
+      fs::path candidate = fs::path(rest.substr(0, colon)) / "cmake";
+      if (!candidate.parent_path().empty() && access(candidate.c_str(), X_OK) == 0) cmake = candidate;
+      rest = colon == std::string_view::npos ? "" : rest.substr(colon + 1);
+    }
+  }
+  if (cmake.empty()) GTEST_SKIP() << "no cmake on PATH";
+  const fs::path build = kOut.parent_path();
+  if (access(build.c_str(), W_OK) != 0) GTEST_SKIP() << "the build folder is not ours to install from";
+
+  // The install leaves its manifest in the build folder; the one of a real
+  // install that may stand there is put back, so an uninstall still finds it.
+  const fs::path manifest = build / "install_manifest.txt";
+  const bool had_manifest = fs::exists(manifest);
+  const std::string old_manifest = had_manifest ? read_bytes(manifest) : "";
+  const fs::path root = dir_ / "root";
+  Outcome installed = run_program(cmake, dir_, {"--install", build.string(), "--prefix", "/opt/kal"},
+                                  path_to_companions(), {"DESTDIR=" + root.string()});
+  if (had_manifest)
+    write_bytes(manifest, old_manifest);
+  else
+    fs::remove(manifest);
+  ASSERT_EQ(installed.code, 0) << installed.screen;
+  const fs::path folder = root / "opt" / "kal" / "lib" / "kalvisto";
+  ASSERT_TRUE(fs::exists(folder / "kalvisto"));
+  ASSERT_TRUE(fs::exists(folder / "KALVISTO.XXX"));
+
+  // From an empty folder, with nothing but the installed folder on PATH.
+  fs::create_directory(dir_ / "work");
+  Outcome o = run_program(folder / "kalvisto", dir_ / "work", {}, folder.string());
+  EXPECT_NE(o.code, 1) << o.screen;
+  EXPECT_FALSE(reported(o)) << o.screen;
 }
 
 }  // namespace
