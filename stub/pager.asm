@@ -37,41 +37,48 @@ note:   times   64 db 0                 ; bytes 32-95
 
 main:
         cld
-        ; Video memory: B000h in mode 7 (monochrome), B800h otherwise. A mode
-        ; we cannot write text into (graphics, 40 columns) becomes mode 3.
+        ; A text mode of 80 columns by 25 rows is kept: mode 2, 3 or 7.
+        ; Other modes (graphics, 40 columns) become mode 3. EGA and later
+        ; keep the rows less one at 0040:0084h (older cards leave it zero);
+        ; a screen of 43 or 50 rows is set anew in its own mode, which
+        ; gives it 25 rows again.
         mov     ah, 0Fh
         int     10h
         and     al, 7Fh                 ; the "screen not cleared" flag of EGA and later
-        mov     dx, 0B000h
-        cmp     al, 7
-        jne     .colour
-        ; A monochrome screen shows only its own few attributes readably:
-        ; normal or bright text, an inverse status line.
-        and     byte [tattr], 08h
-        or      byte [tattr], 07h
-        mov     byte [sattr], 70h
-        jmp     short .video
-.colour:
-        mov     dh, 0B8h
-        ; EGA and later keep the rows less one at 0040:0084h (older cards
-        ; leave it zero); a screen of 43 or 50 rows becomes mode 3 as well.
         push    ds
         xor     bx, bx
         mov     ds, bx
         mov     bl, [484h]
         pop     ds
-        test    bl, bl
-        jz      .rows
-        cmp     bl, ROWS
-        jne     .mode3
-.rows:
+        cmp     al, 7
+        je      .text
         cmp     al, 2
-        je      .video
+        je      .text
         cmp     al, 3
-        je      .video
-.mode3:
-        mov     ax, 0003h
+        je      .text
+        mov     al, 3
+        jmp     short .set
+.text:
+        test    bl, bl
+        jz      .kept
+        cmp     bl, ROWS
+        je      .kept
+.set:
+        push    ax
+        xor     ah, ah
         int     10h
+        pop     ax
+.kept:
+        ; Video memory: B000h in mode 7 (monochrome), B800h otherwise.
+        mov     dx, 0B800h
+        cmp     al, 7
+        jne     .video
+        mov     dh, 0B0h
+        ; A monochrome screen shows only its own few attributes readably:
+        ; normal or bright text, an inverse status line.
+        and     byte [tattr], 08h
+        or      byte [tattr], 07h
+        mov     byte [sattr], 70h
 .video:
         mov     [vseg], dx
         mov     ax, 0500h               ; page 0 is the one we write

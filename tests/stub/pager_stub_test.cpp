@@ -214,14 +214,18 @@ TEST(PagerStub, MonochromeScreenLeavesColourMemoryAlone) {
   for (std::uint8_t b : pc.read(DosEmulator::linear(0xB800, 0), 4000)) ASSERT_EQ(b, 0xAA);
 }
 
-TEST(PagerStub, ScreensOtherThanEightyColumnsByTwentyFiveRowsBecomeModeThree) {
+// Graphics and 40 columns become mode 3; a text screen of more rows is set
+// anew in its own mode.
+TEST(PagerStub, ScreensOtherThanEightyColumnsByTwentyFiveRowsAreSetAnew) {
   struct Case {
     std::uint8_t mode;
     std::uint8_t rows_less_one;  // 0040:0084h, zero on cards before the EGA
-    bool set;
+    std::vector<std::uint8_t> set;  // the modes the stub sets
   };
-  const Case cases[] = {{0, 24, true}, {1, 24, true}, {4, 24, true}, {0x13, 24, true},
-                        {3, 49, true}, {3, 42, true}, {3, 0, false}, {2, 24, false}};
+  const std::vector<std::uint8_t> none, mode3{3}, mode7{7};
+  const Case cases[] = {{0, 24, mode3}, {1, 24, mode3}, {4, 24, mode3}, {0x13, 24, mode3},
+                        {3, 49, mode3}, {3, 42, mode3}, {3, 0, none},    {2, 24, none},
+                        {7, 24, none},  {7, 0, none},   {7, 42, mode7}};
   for (const Case& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + " rows " + std::to_string(c.rows_less_one + 1));
     DosOptions o;
@@ -230,8 +234,9 @@ TEST(PagerStub, ScreensOtherThanEightyColumnsByTwentyFiveRowsBecomeModeThree) {
     pc.poke(0x40, 0x84, c.rows_less_one);
     ASSERT_TRUE(pc.load(pager_file(PagerText{numbered_lines(30)})));
     ASSERT_EQ(pc.run(), Stop::waiting_for_key);
-    EXPECT_EQ(pc.modes_set(), c.set ? std::vector<std::uint8_t>{3} : std::vector<std::uint8_t>{});
-    EXPECT_TRUE(shows_page(pc, numbered_lines(30), 0));
+    EXPECT_EQ(pc.modes_set(), c.set);
+    EXPECT_TRUE(shows_page(pc, numbered_lines(30), 0, c.mode == 7 ? 0x0F : 15));
+    EXPECT_EQ(pc.attr_at(kRows, 0), c.mode == 7 ? 0x70 : 112);
   }
 }
 
