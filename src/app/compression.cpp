@@ -157,7 +157,10 @@ void compress(Str stem, Str extension, const Str& target) {
   const Str final_name = abs_file.substr(0, dir_end) + host_spelling(abs_file, plain_stem + ".com");
 
   if (!target_dir.empty()) {
-    if (target_dir.size() == 2 && target_dir[1] == ':') target_dir += '\\';  // a bare drive: its root
+    // A bare drive means its root. Other short directories (the root \ of
+    // the current drive, a folder A\ of one letter) stay as they are: a
+    // drive letter made of them would lead elsewhere.
+    if (target_dir.size() == 2 && target_dir[1] == ':') target_dir += '\\';
     g_target_dir = target_dir;
     Str dir = target_dir;
     // "C:\OUT\" is the directory C:\OUT; only a root keeps its backslash.

@@ -63,6 +63,9 @@ struct StepRun {
   int windows_after = -1;
   std::string screen;
   std::string cwd_after;
+  std::vector<std::uint8_t> header_attrs;  // row 1
+  int cursor_row = 0;                      // 1-based
+  std::uint8_t attr = 0;
 };
 
 // The title window open as the main flow leaves it, then the step.
@@ -76,6 +79,9 @@ StepRun run_step(const std::string& target, const std::string& keys, std::uint32
   EXPECT_EQ(code, -1) << "the step must not end the program";
   r.windows_after = window_count();
   for (int y = 1; y <= 25; ++y) r.screen += fake.row(y);  // rows run on, as a long line wraps
+  for (int x = 0; x < Console::kCols; ++x) r.header_attrs.push_back(fake.machine.con.cell(x, 0).attr);
+  r.cursor_row = fake.machine.con.where_y();
+  r.attr = fake.machine.con.attr();
   r.cwd_after = fs::current_path().string();
   return r;
 }
@@ -90,6 +96,8 @@ TEST(CompressionStep, AnswerNoLeavesEverything) {
   write_bytes(dir / "BRIEF.COM", file);
   StepRun r = run_step("BRIEF.COM", "N");
   EXPECT_EQ(r.windows_after, 1) << "no window is closed";
+  EXPECT_NE(r.screen.find("Soll Datei noch komprimiert werden J/N [N]"), std::string::npos) << r.screen;
+  EXPECT_EQ(r.attr & 15, 15) << "asked in white";
   EXPECT_EQ(read_bytes(dir / "BRIEF.COM"), file);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
@@ -138,6 +146,11 @@ TEST(CompressionStep, PacksTheTargetUnderItsOwnName) {
     if (dir_shown == "C:") dir_shown = "C:\\";
     std::string header = "  Datei " + target + " wird nun gepackt  nach " + dir_shown;
     EXPECT_EQ(r.screen.substr(0, header.size()), header) << c.name;
+    // Black on light grey across the whole first row; the tools' output
+    // would start in yellow on row 3.
+    EXPECT_EQ(r.header_attrs, std::vector<std::uint8_t>(Console::kCols, 112)) << c.name;
+    EXPECT_EQ(r.cursor_row, 3) << c.name;
+    EXPECT_EQ(r.attr, 14) << c.name;
   }
 }
 
@@ -221,13 +234,23 @@ TEST(CompressionStep, LittleMemoryAsksFirst) {
       fake.run([&] { offer_compression("BRIEF.COM"); });
     } catch (const std::runtime_error&) {
     }
-    auto has = [&](int row, const Str& text) { return fake.row(row).find(std::string(text.view())) != std::string::npos; };
-    EXPECT_TRUE(has(10, "W A R N U N G!")) << fake.row(10);
-    EXPECT_TRUE(has(12, "Achtung: Komprimierer braucht ca. 200 KB freien Speicher!"));
-    EXPECT_TRUE(has(13, "Ihr Rechner hat aber nur " + format_long(total) + " von " + format_long(largest) + " Bytes frei."))
-        << fake.row(13);
-    EXPECT_TRUE(has(14, "Soll Komprimierung trotzdem durchgeführt werden?"));
-    EXPECT_TRUE(has(15, "Ihre Wahl: J/N [")) << fake.row(15);
+    const Console& con = fake.machine.con;
+    // Text at its 1-based screen column, in the attribute it must have.
+    auto at = [&](int row, int col, const Str& text, std::uint8_t attr) {
+      std::string shown = fake.row(row).substr(static_cast<std::size_t>(col - 1), text.size());
+      EXPECT_EQ(shown, std::string(text.view())) << "row " << row;
+      for (std::size_t i = 0; i < text.size(); ++i)
+        EXPECT_EQ(con.cell(col - 1 + static_cast<int>(i), row - 1).attr, attr) << "row " << row << " column " << col + i;
+    };
+    auto centred = [&](int row, const Str& text) { at(row, (80 - static_cast<int>(text.size())) / 2 + 1, text, 0x3F); };
+    EXPECT_NE(fake.row(10).find("W A R N U N G!"), std::string::npos) << fake.row(10);
+    EXPECT_EQ(fake.row(10)[7], '\xC9') << "the frame's corner at column 8";
+    EXPECT_EQ(fake.row(17)[71], '\xBC') << "the frame's corner at column 72, row 17";
+    centred(12, "Achtung: Komprimierer braucht ca. 200 KB freien Speicher!");
+    centred(13, "Ihr Rechner hat aber nur " + format_long(total) + " von " + format_long(largest) + " Bytes frei.");
+    centred(14, "Soll Komprimierung trotzdem durchgeführt werden?");
+    // Column 22, row 5 inside the frame, yellow on cyan.
+    at(15, 30, "Ihre Wahl: J/N [", 0x3E);
   }
   StepRun r = run_step("BRIEF.COM", "JN", 28000);
   EXPECT_EQ(read_bytes(dir / "BRIEF.COM"), file);
