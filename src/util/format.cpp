@@ -40,7 +40,10 @@ Str format_long(std::int32_t v) {
   std::size_t lead = digits.size() % 3;
   if (lead == 0) lead = 3;
   out = digits.substr(0, lead);
-  for (std::size_t i = lead; i < digits.size(); i += 3) out += "." + digits.substr(i, 3);
+  for (std::size_t i = lead; i < digits.size(); i += 3) {
+    out += '.';
+    out.append(digits, i, 3);
+  }
   return Str(out);
 }
 
