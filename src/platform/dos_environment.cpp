@@ -1,4 +1,5 @@
 // The environment and the command line as a DOS program sees them.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -58,7 +59,12 @@ Str Dos::param(int i) const {
     return host_names::dos_form(args_[0]);
   }
   const std::string& a = args_[static_cast<std::size_t>(i)];
-  return Str(std::string_view(host_names::utf8_to_cp437(a).value_or(a)));
+  if (auto cp = host_names::utf8_to_cp437(a)) return Str(std::string_view(*cp));
+  // A host file whose name has no CP437 spelling is reached by its alias;
+  // its bytes as they stand would name another file.
+  struct stat st;
+  if (!a.empty() && ::stat(a.c_str(), &st) == 0) return host_names::dos_form(a);
+  return Str(std::string_view(a));
 }
 
 }  // namespace kal

@@ -98,6 +98,12 @@ TEST_F(DiskEnvironmentTest, Parameters) {
   // Parameter 0 is the running program, wherever it was started from.
   EXPECT_EQ(d.param(0), host_names::dos_form(fs::read_symlink("/proc/self/exe").string()));
   EXPECT_EQ(d.param(0).substr(0, 3).str(), "C:\\");
+  // A file named outside CP437 is given by its alias, so it can be opened.
+  write("日本.txt", "x");
+  Dos foreign({"kalvisto", "日本.txt", "新.com"});
+  EXPECT_EQ(foreign.param(1), dos_dir() + Str("\\__~1.TXT"));
+  EXPECT_EQ(foreign.host_path(foreign.param(1)), (dir_ / "日本.txt").string());
+  EXPECT_EQ(foreign.param(2).str(), "新.com");  // nothing there to name: as given
   Dos bare({});
   EXPECT_EQ(bare.param_count(), 0);
   EXPECT_FALSE(bare.param(0).empty());
