@@ -206,6 +206,14 @@ void InputParser::byte(std::uint8_t b, std::uint64_t now, std::vector<InputEvent
         state_ = State::X10;
         return;
       }
+      // rxvt ends its shifted "CSI n" keys with "$", which is no final byte
+      // otherwise: taken as one, so the key after it is not swallowed.
+      if (state_ == State::Csi && b == '$' && seq_len_ > 0 && seq_[0] >= '0' && seq_[0] <= '9') {
+        state_ = State::Ground;
+        csi_final(b, out);
+        double_esc_ = false;
+        return;
+      }
       if (b >= 0x20 && b <= 0x3F) {
         if (seq_len_ == sizeof seq_) {  // no key is this long: garbage
           state_ = State::Ground;
@@ -343,9 +351,13 @@ void InputParser::csi_final(std::uint8_t final, std::vector<InputEvent>& out) {
   if (!numbers(params, v, n)) return;  // private modes, replies: not keys
   const KeyRow* k = nullptr;
   int mod = 1;
-  if (final == '~') {
+  if (final == '~' || final == '$' || final == '^' || final == '@') {
     k = find_key('~', v[0]);
     if (n >= 2) mod = v[1];
+    // rxvt tells the modifier by the final byte: $ Shift, ^ Ctrl, @ both.
+    if (final == '$') mod = 2;
+    if (final == '^') mod = 5;
+    if (final == '@') mod = 6;
   } else {
     k = find_key(static_cast<char>(final), 0);
     if (n >= 2) mod = v[1];

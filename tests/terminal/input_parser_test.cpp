@@ -85,7 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Shift+F5", "\x1b[15;2~", {0, 88}}, KeyCase{"Ctrl+F5", "\x1b[15;5~", {0, 98}},
         KeyCase{"Alt+F5", "\x1b[15;3~", {0, 108}}, KeyCase{"Shift+F10", "\x1b[21;2~", {0, 93}},
         KeyCase{"Ctrl+F10", "\x1b[21;5~", {0, 103}}, KeyCase{"Alt+F10", "\x1b[21;3~", {0, 113}},
-        KeyCase{"Shift+F12", "\x1b[24;2~", {0, 136}}));
+        KeyCase{"Shift+F12", "\x1b[24;2~", {0, 136}},
+        KeyCase{"Shift+F5 rxvt, key after it kept", "\x1b[15$a", {0, 88, 'a'}},
+        KeyCase{"Ctrl+F5 rxvt", "\x1b[15^", {0, 98}},
+        KeyCase{"Ctrl+Shift+Delete rxvt", "\x1b[3@", {0, 147}},
+        KeyCase{"Shift+Insert rxvt", "\x1b[2$", {0, 82}}));
 
 INSTANTIATE_TEST_SUITE_P(
     PlainBytes, Keys,
