@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Converting a large text in plain mode, timed beside two peers on the same
 # file: cat to a file (the floor) and an expand | awk pipeline that makes the
-# same 80-character records. Then the peak memory for a 1 MB and a 100 MB
-# source, which must be the same.
+# same 80-character records. Then the same conversion in a terminal (tmux)
+# beside plain mode, and the peak memory for a 1 MB and a 100 MB source,
+# which must be the same.
 #
 #   bench/conversion/run.sh [build-out-dir]     (default: build/out)
 #   SIZE_MB=100 RUNS=5 bench/conversion/run.sh
@@ -14,13 +15,16 @@ out=$(cd "${1:-${KALVISTO_OUT:-$root/build/out}}" && pwd)
 size_mb=${SIZE_MB:-100}
 runs=${RUNS:-5}
 
-for tool in hyperfine /usr/bin/time expand awk; do
+for tool in hyperfine /usr/bin/time expand awk tmux; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 [ -x "$out/kalvisto" ] || { echo "no program in $out (build first)" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/kvbenchXXXXXX)
-trap 'rm -rf "$work"' EXIT
+# A tmux server of our own, so no session of the user's is touched.
+tmux_socket="kvbench$$"
+tm() { tmux -L "$tmux_socket" "$@"; }
+trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
 
 # Lines of mixed length (0 to about 150 characters), some with TABs, the
@@ -61,6 +65,66 @@ lines=$(wc -l < big.txt)
 rm -f BIG.COM
 kalvisto big.txt big.com < keys > /dev/null
 echo "pager file: $(stat -c %s BIG.COM) bytes for $lines lines"
+
+# The same conversion in plain mode and in a terminal, each timed from the
+# program's start to its end by /usr/bin/time (wall, user and system time).
+# In tmux the program has a real terminal and draws its screen while it
+# converts. It takes over the terminal's input with a flush, and a colour
+# question takes only the last of several keys that wait at once, so each key
+# is sent when its question is on the screen; those waits (a few ms each)
+# count against the terminal. "N" answers the compression question, as the
+# end of the keys does in plain mode.
+plain_once() {
+  rm -f BIG.COM
+  /usr/bin/time -f '%e %U %S' -o times.txt kalvisto big.txt big.com < keys > /dev/null
+  cat times.txt
+}
+wait_screen() {  # text: polls the pane until it shows the text
+  local i
+  for i in $(seq 1 4000); do
+    tm capture-pane -p -t bench 2>/dev/null | grep -q "$1" && return 0
+    sleep 0.002
+  done
+  echo "tmux never showed: $1" >&2
+  tm capture-pane -p -t bench >&2 || true
+  exit 1
+}
+terminal_once() {
+  rm -f BIG.COM marker times.txt
+  tm new-session -d -s bench -x 100 -y 30 -c "$work" \
+    "PATH='$PATH' /usr/bin/time -f '%e %U %S' -o times.txt kalvisto big.txt big.com; echo done > marker"
+  wait_screen 'linken Rand'
+  tm send-keys -t bench Enter
+  wait_screen 'Bitte Farbe'
+  tm send-keys -t bench Enter
+  wait_screen 'Hilfslinie'
+  tm send-keys -t bench Enter
+  wait_screen 'Statusattribut'
+  tm send-keys -t bench N
+  local i
+  for i in $(seq 1 6000); do
+    [ -e marker ] && break
+    sleep 0.05
+  done
+  [ -e marker ] || { echo "the run in tmux did not end" >&2; exit 1; }
+  cat times.txt
+}
+# Columns: wall, user, system; the mean of each.
+means() { awk '{ w += $1; u += $2; s += $3; n++ } END { printf "%.3f %.3f %.3f\n", w / n, u / n, s / n }'; }
+: > plain_runs.txt
+: > terminal_runs.txt
+for _ in $(seq 1 "$runs"); do
+  plain_once >> plain_runs.txt
+  terminal_once >> terminal_runs.txt
+done
+[ "$(stat -c %s BIG.COM)" -gt "$(stat -c %s big.txt)" ] || { echo "no pager file from the run in tmux" >&2; exit 1; }
+read -r pw pu ps < <(means < plain_runs.txt)
+read -r tw tu ts < <(means < terminal_runs.txt)
+echo "plain mode:  ${pw} s wall (${pu} s user, ${ps} s system)"
+echo "in terminal: ${tw} s wall (${tu} s user, ${ts} s system)"
+awk -v p="$pw" -v t="$tw" -v pc="$pu $ps" -v tc="$tu $ts" 'BEGIN {
+  split(pc, a, " "); split(tc, b, " ");
+  printf "terminal / plain: %.2f wall, %.2f CPU (target: at most 1.20)\n", t / p, (b[1] + b[2]) / (a[1] + a[2]) }'
 
 peak() {  # source file -> peak resident set in KB
   rm -f OUT.COM
