@@ -144,18 +144,28 @@ void InputParser::tick(std::uint64_t now, std::vector<InputEvent>& out) {
   if (!d || now < *d) return;
   if (state_ == State::Esc) {
     escapes(out);
-  } else if (state_ == State::Ss3 && seq_len_ == 0) {
+  } else {
+    prefix_was_escape(out);
     // ESC O and nothing more: Alt+O, not the start of a keypad sequence.
-    if (double_esc_) out.push_back(ch(27));
-    out.push_back(ext(alt_scan_code('O')));
+    if (state_ == State::Ss3 && seq_len_ == 0) out.push_back(ext(alt_scan_code('O')));
   }
   state_ = State::Ground;
 }
 
 void InputParser::finish(std::vector<InputEvent>& out) {
-  if (state_ == State::Esc) escapes(out);
+  if (state_ == State::Esc)
+    escapes(out);
+  else if (state_ != State::Ground)
+    prefix_was_escape(out);
   state_ = State::Ground;
   u_left_ = 0;
+}
+
+// An ESC before a sequence that was no key (a mouse report, a reply, an
+// unknown or broken sequence) was the Escape key itself.
+void InputParser::prefix_was_escape(std::vector<InputEvent>& out) {
+  if (double_esc_) out.push_back(ch(27));
+  double_esc_ = false;
 }
 
 void InputParser::escapes(std::vector<InputEvent>& out) {
@@ -211,13 +221,13 @@ void InputParser::byte(std::uint8_t b, std::uint64_t now, std::vector<InputEvent
       if (state_ == State::Csi && b == '$' && seq_len_ > 0 && seq_[0] >= '0' && seq_[0] <= '9') {
         state_ = State::Ground;
         csi_final(b, out);
-        double_esc_ = false;
+        prefix_was_escape(out);
         return;
       }
       if (b >= 0x20 && b <= 0x3F) {
         if (seq_len_ == sizeof seq_) {  // no key is this long: garbage
           state_ = State::Ground;
-          double_esc_ = false;
+          prefix_was_escape(out);
           return;
         }
         seq_[seq_len_++] = static_cast<char>(b);
@@ -230,12 +240,12 @@ void InputParser::byte(std::uint8_t b, std::uint64_t now, std::vector<InputEvent
           csi_final(b, out);
         else
           ss3_final(b, out);
-        double_esc_ = false;
+        prefix_was_escape(out);
         return;
       }
       // A control byte breaks the sequence off; the byte itself counts.
       state_ = State::Ground;
-      double_esc_ = false;
+      prefix_was_escape(out);
       ground(b, now, out);
       return;
 
@@ -248,7 +258,7 @@ void InputParser::byte(std::uint8_t b, std::uint64_t now, std::vector<InputEvent
         double_esc_ = false;
         return;
       }
-      double_esc_ = false;
+      prefix_was_escape(out);
       if (b < 0x20 || b >= 0x80) ground(b, now, out);
       return;
 
@@ -257,7 +267,7 @@ void InputParser::byte(std::uint8_t b, std::uint64_t now, std::vector<InputEvent
       seq_[seq_len_++] = static_cast<char>(b);
       if (seq_len_ == 3) {
         state_ = State::Ground;
-        double_esc_ = false;
+        prefix_was_escape(out);
         int v[3];
         for (int i = 0; i < 3; ++i) v[i] = static_cast<std::uint8_t>(seq_[i]) - 32;
         if (v[1] >= 1 && v[2] >= 1) {
@@ -339,6 +349,7 @@ void InputParser::csi_final(std::uint8_t final, std::vector<InputEvent>& out) {
   if (!params.empty() && params[0] == '<' && (final == 'M' || final == 'm')) {
     std::array<int, 4> v;
     int n = 0;
+    prefix_was_escape(out);
     if (!numbers(params.substr(1), v, n) || n != 3 || v[1] < 1 || v[2] < 1) return;
     InputEvent e;
     e.kind = InputEvent::Kind::Mouse;
@@ -362,11 +373,15 @@ void InputParser::csi_final(std::uint8_t final, std::vector<InputEvent>& out) {
     k = find_key(static_cast<char>(final), 0);
     if (n >= 2) mod = v[1];
   }
-  if (k) out.push_back(ext(with_modifier(*k, mod, double_esc_)));
+  if (k) {
+    out.push_back(ext(with_modifier(*k, mod, double_esc_)));
+    double_esc_ = false;
+  }
 }
 
 void InputParser::ss3_final(std::uint8_t final, std::vector<InputEvent>& out) {
   if (final == 'M') {  // keypad Enter in application mode
+    prefix_was_escape(out);
     out.push_back(ch(13));
     return;
   }
@@ -376,8 +391,10 @@ void InputParser::ss3_final(std::uint8_t final, std::vector<InputEvent>& out) {
   // Some terminals send the modifier as the only SS3 parameter (ESC O 5 A).
   int mod = n >= 2 ? v[1] : (n == 1 ? v[0] : 1);
   if (final == '~') return;
-  if (const KeyRow* k = find_key(static_cast<char>(final), 0))
+  if (const KeyRow* k = find_key(static_cast<char>(final), 0)) {
     out.push_back(ext(with_modifier(*k, mod, double_esc_)));
+    double_esc_ = false;
+  }
 }
 
 }  // namespace kal

@@ -50,6 +50,7 @@ class InputParser {
   void ground(std::uint8_t b, std::uint64_t now, std::vector<InputEvent>& out);
   void utf8(std::uint8_t b, std::vector<InputEvent>& out);
   void escapes(std::vector<InputEvent>& out);
+  void prefix_was_escape(std::vector<InputEvent>& out);
   void csi_final(std::uint8_t final, std::vector<InputEvent>& out);
   void ss3_final(std::uint8_t final, std::vector<InputEvent>& out);
 

@@ -129,7 +129,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(KeyCase{"device attributes reply", "\x1b[?1;2c", {}},
                       KeyCase{"focus in", "\x1b[I", {}}, KeyCase{"unknown tilde key", "\x1b[99~", {}},
                       KeyCase{"wheel", "\x1b[<64;1;1M", {}},
-                      KeyCase{"sequence broken off by a control byte", "\x1b[1;\r", {13}}));
+                      KeyCase{"sequence broken off by a control byte", "\x1b[1;\r", {13}},
+                      // Escape typed just before what is no key stays Escape.
+                      KeyCase{"Escape, then a mouse report", "\x1b\x1b[<35;10;5M", {27}},
+                      KeyCase{"Escape, then an X10 report", "\x1b\x1b[M #%", {27}},
+                      KeyCase{"Escape, then a reply", "\x1b\x1b[?1;2c", {27}},
+                      KeyCase{"Escape, then an unknown key", "\x1b\x1b[99~", {27}},
+                      KeyCase{"Escape, then a broken sequence", "\x1b\x1b[1;\r", {27, 13}},
+                      KeyCase{"Escape, then keypad Enter", "\x1b\x1bOM", {27, 13}}));
 
 TEST(InputParserTiming, LoneEscapeWaitsForItsTimeout) {
   InputParser p;
