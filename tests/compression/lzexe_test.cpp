@@ -125,6 +125,16 @@ std::vector<ImageCase> image_cases() {
                  return b;
                }(), 16));
   v.push_back(img("literal_stretch_past_a_segment", random_bytes(70001, 3), 0x8000));
+  // The packed data waits inside the space the image grows into: a stretch
+  // that packs well, before or after one that does not, brings the growing
+  // image closest to the data not yet read.
+  auto joined = [](Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  v.push_back(img("random_then_blanks", joined(random_bytes(30000, 8), Bytes(100000, ' ')), 8));
+  v.push_back(img("blanks_then_random", joined(Bytes(100000, ' '), random_bytes(30000, 9)), 8));
+  v.push_back(img("records_then_random", joined(text_records(600), random_bytes(3000, 10)), 8));
   v.push_back(img("tiny", random_bytes(5, 4), 1));
   v.push_back({"odd_size_with_fixed_memory", random_bytes(1001, 5), 999, {}, 0x200, 0x200});
   {
