@@ -4,6 +4,7 @@
 
 #include "dos/dos_fixture.h"
 #include "platform/dos_errors.h"
+#include "platform/host_signals.h"
 
 namespace kal::test {
 namespace {
@@ -33,22 +34,21 @@ TEST(HostErrors, MapToDosCodes) {
 
 class FullDiskTest : public DosTest {
  protected:
-  // The host's file size limit stands in for a full disk.
+  // The host's file size limit stands in for a full disk; the program's
+  // own signal set-up keeps it from ending the process.
   void SetUp() override {
     DosTest::SetUp();
+    host::install_signals();
     getrlimit(RLIMIT_FSIZE, &old_limit_);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
     rlimit small = old_limit_;
     small.rlim_cur = 10000;
     setrlimit(RLIMIT_FSIZE, &small);
   }
   void TearDown() override {
     setrlimit(RLIMIT_FSIZE, &old_limit_);
-    signal(SIGXFSZ, old_handler_);
     DosTest::TearDown();
   }
   rlimit old_limit_{};
-  sighandler_t old_handler_ = SIG_DFL;
 };
 
 TEST_F(FullDiskTest, WritesThatDoNotFitAreWriteErrors) {
