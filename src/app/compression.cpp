@@ -138,6 +138,8 @@ void compress(Str stem, Str extension, const Str& target) {
   std::size_t cut = 0;
   for (std::size_t i = 0; i < target.size(); ++i)
     if (is_separator(target[i])) cut = i + 1;
+  // Kept whole, however long: a folder cut to a DOS field's 67 characters
+  // would lead elsewhere.
   Str target_dir = target.substr(0, cut);
   const Str start_dir = dos.current_dir();
 

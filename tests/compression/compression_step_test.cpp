@@ -110,8 +110,10 @@ TEST(CompressionStep, PacksTheTargetUnderItsOwnName) {
     std::string target;  // "" = the absolute DOS name
     const char* cwd;     // below the temporary folder
     const char* header_dir;  // "" = the start directory
+    const char* folder = "out";
   } cases[] = {
       {"absolute", "", "", nullptr},
+      {"folder_past_67_characters", "", "", nullptr, "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/out"},
       {"host_path", "/", "", nullptr},
       {"relative_with_directory", "OUT\\BRIEF.COM", "", nullptr},
       {"plain_name", "BRIEF.COM", "out", ""},
@@ -119,26 +121,26 @@ TEST(CompressionStep, PacksTheTargetUnderItsOwnName) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    fs::create_directories(dir / "out");
+    fs::create_directories(dir / c.folder);
     CurrentDir cd(dir.path / c.cwd);
     Environment env(out_dir() + ":/usr/bin:/bin");
     Bytes file = pager();
-    write_bytes(dir / "out" / "BRIEF.COM", file);
+    write_bytes(dir / c.folder / "BRIEF.COM", file);
     std::string target = c.target;
-    if (target.empty()) target = dos_of(dir / "out" / "BRIEF.COM");
+    if (target.empty()) target = dos_of(dir / c.folder / "BRIEF.COM");
     if (target == "/") {
-      target = (dir / "out" / "BRIEF.COM").string();  // as a Linux user types it, upper case
+      target = (dir / c.folder / "BRIEF.COM").string();  // as a Linux user types it, upper case
       for (char& ch : target) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     }
     std::string start = dos_of(fs::current_path());
     StepRun r = run_step(target, "J");
 
-    Bytes packed = read_bytes(dir / "out" / "BRIEF.COM");
+    Bytes packed = read_bytes(dir / c.folder / "BRIEF.COM");
     EXPECT_TRUE(is_packed(packed)) << c.name;
     EXPECT_LT(packed.size() * 3, file.size()) << c.name;
-    EXPECT_FALSE(fs::exists(dir / "out" / "BRIEF.OLD")) << c.name;
-    EXPECT_FALSE(fs::exists(dir / "out" / "BRIEF.EXE")) << c.name;
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1) << c.name;
+    EXPECT_FALSE(fs::exists(dir / c.folder / "BRIEF.OLD")) << c.name;
+    EXPECT_FALSE(fs::exists(dir / c.folder / "BRIEF.EXE")) << c.name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / c.folder), fs::directory_iterator()), 1) << c.name;
     EXPECT_EQ(r.windows_after, 0) << c.name;
     EXPECT_EQ(r.cwd_after, fs::current_path().string()) << c.name;
     EXPECT_TRUE(fs::equivalent(fs::current_path(), dir.path / c.cwd)) << c.name << ": the start directory is current again";
