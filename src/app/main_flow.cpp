@@ -30,7 +30,10 @@ Str format_bytes(std::int64_t v) {
   std::string digits = decimal(v).str(), out;
   std::size_t lead = digits.size() % 3 ? digits.size() % 3 : 3;
   out = digits.substr(0, lead);
-  for (std::size_t i = lead; i < digits.size(); i += 3) out += "." + digits.substr(i, 3);
+  for (std::size_t i = lead; i < digits.size(); i += 3) {
+    out += '.';
+    out.append(digits, i, 3);
+  }
   return Str(out);
 }
 
@@ -90,7 +93,7 @@ void user_abort() {
 
 void error_exit(const Str& kind) {
   Console& con = pc().con;
-  pc().dos.io_result();
+  pc().dos.io_result();  // a pending file error would silence the message
   close_window();
   banner();
   con.gotoxy(1, 7);
@@ -120,7 +123,7 @@ void run_program() {
   Console& con = pc().con;
   Dos& dos = pc().dos;
   source_name = Str();
-  target_name = Str();
+  target_name = "noch leer!";
 
   detect_mouse();
   // The printer LPT1 needs no binding here: the listing opens it when it prints.

@@ -154,8 +154,11 @@ PagerResult write_pager_file(const PagerJob& job) {
   DosFile target;
   dos.assign(target, job.target);
   overwrite_question(job.target);
-  dos.rewrite(target, 1);
-  if (dos.io_result() != 0 || stub_open != 0) {
+  // As on DOS, where the error still pending from the stub stops the
+  // create: a stub that cannot be read never costs the old target its
+  // contents, nor leaves an empty new one behind.
+  if (stub_open == 0) dos.rewrite(target, 1);
+  if (stub_open != 0 || dos.io_result() != 0) {
     dos.close(stub);
     dos.close(target);
     dos.io_result();

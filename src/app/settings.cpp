@@ -141,7 +141,14 @@ void save_settings(const Str& source, const Str& target, int margin) {
   DosFile again;
   dos.assign(again, temp);
   dos.rename(again, the_name);
-  if (dos.io_result() != 0) operator_error_box(kOpenError);
+  if (dos.io_result() == 0) return;
+  // The old file stays (it may not be erased): the new record must not be
+  // left lying beside it.
+  DosFile t;
+  dos.assign(t, temp);
+  dos.erase(t);
+  dos.io_result();
+  operator_error_box(kOpenError);
 }
 
 }  // namespace kal

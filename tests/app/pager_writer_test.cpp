@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <utility>
@@ -65,6 +66,8 @@ const std::vector<Case>& cases() {
       {"empty source", "", 1, {}},
       {"last line without CR", "abc\r\ndef", 0, {rec({{0, "abc"}}), rec({{0, "def"}})}},
       {"CR alone ends a line too", "a\rb\r", 0, {rec({{0, "a"}}), rec({{0, "b"}})}},
+      {"one LF after the CR is skipped, a second one starts the next line", "a\r\n\nb\r\n", 0,
+       {rec({{0, "a"}}), rec({{1, "b"}})}},
       {"Ctrl-Z ends the text", "ab\r\ncd\x1a" "ef\r\ngh\r\n", 0, {rec({{0, "ab"}}), rec({{0, "cd"}})}},
       {"300 characters: first 255 read, rest skipped", s300() + "\r\nz\r\n", 0,
        {s300().substr(0, 80), rec({{0, "z"}})}},
@@ -213,6 +216,33 @@ TEST(PagerWriterErrors, MissingSourceLeavesTheStubAlone) {
   for (int y = 1; y <= 25; ++y) screen += fake.row(y) + "\n";
   EXPECT_NE(screen.find("Bearbeitung der Quell-Datei auf!"), std::string::npos) << screen;
   EXPECT_EQ(dir.read("OUT.COM"), patched(plain_stub(40), 15, 112));
+}
+
+TEST(PagerWriterErrors, StubThatCannotBeOpenedLeavesTheTargetAlone) {
+  // A FIFO is found by the lookup but refused when opened.
+  struct {
+    const char* name;
+    const char* old_target;  // nullptr: no target yet
+    const char* keys;
+  } cases[] = {{"no target yet", nullptr, ""}, {"old target, overwrite allowed", "alt", "J"}};
+  for (auto& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "kalvisto.ovl").c_str(), 0600), 0);
+    dir.write("SRC.TXT", "x\r\n");
+    if (c.old_target) dir.write("OUT.COM", c.old_target);
+    FakePc fake;
+    fake.keys.type(c.keys);
+    PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112};
+    EXPECT_EQ(fake.run([&] { write_pager_file(job); }), 1) << c.name;
+    std::string screen;
+    for (int y = 1; y <= 25; ++y) screen += fake.row(y) + "\n";
+    EXPECT_NE(screen.find("Bearbeitung der Ziel-Datei auf!"), std::string::npos) << c.name << "\n" << screen;
+    if (c.old_target) {
+      EXPECT_EQ(dir.read("OUT.COM"), c.old_target) << c.name;
+    } else {
+      EXPECT_FALSE(fs::exists(dir / "OUT.COM")) << c.name;
+    }
+  }
 }
 
 // A file-size limit stands in for a full disk: every write past it fails.

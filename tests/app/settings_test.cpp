@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/temp_dir.h"
 #include "support/fake_pc.h"
@@ -182,6 +183,21 @@ TEST(Settings, DirectoryOrFifoOfThatNameIsNoSettingsFile) {
     fake.run([] { save_settings(Str("S"), Str("T.COM"), 2); });
     EXPECT_TRUE(fs::is_fifo(dir / "KALVISTO.CFG"));
   }
+}
+
+TEST(Settings, ReadOnlyFileIsKeptAndNothingIsLeftBesideIt) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
+  TempDir dir;
+  ScopedEnv path("PATH", "");
+  std::string old = record("OLD", "OLDT", 6, 1, 2);
+  dir.write("KALVISTO.CFG", old);
+  fs::permissions(dir / "KALVISTO.CFG", fs::perms::owner_read);
+  FakePc fake;
+  fake.run([] { read_settings(); });
+  EXPECT_EQ(fake.run([] { save_settings(Str("NEW"), Str("NEWT.COM"), 9); }), -1);
+  EXPECT_EQ(dir.read("KALVISTO.CFG"), old);
+  EXPECT_FALSE(fs::exists(dir / "KALVISTO.$$$"));
+  EXPECT_TRUE(showed_box(fake));
 }
 
 TEST(Settings, FailedWriteKeepsTheOldSettings) {
