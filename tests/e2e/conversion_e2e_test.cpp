@@ -111,6 +111,10 @@ TEST_F(Conversion, DeclinedOverwriteNamesTheTarget) {
   EXPECT_NE(r.screen.find("Es trat ein Fehler bei der Bearbeitung der ALT.COM-Datei auf!"), std::string::npos)
       << r.screen;
   EXPECT_NE(r.screen.find("Zieldatei    : ALT.COM"), std::string::npos) << r.screen;
+  // Both files exist, so both are listed; the source by its full path.
+  std::size_t listed = r.screen.find("Quelldatei   : C:\\");
+  ASSERT_NE(listed, std::string::npos) << r.screen;
+  EXPECT_EQ(r.screen.substr(r.screen.find('\n', listed) - 6, 6), "\\A.TXT") << r.screen;
   EXPECT_EQ(work.read("ALT.COM"), "old contents");
 
   r = run({"a.txt", "alt.com"}, {kEnter, kEnter, kEnter, "J"});
@@ -207,7 +211,7 @@ TEST_F(Conversion, InteractiveRunIsOfferedAgainNextTime) {
   RunResult r = run({}, {"text.txt" + kEnter + "out" + kEnter + kCtrlY + "3" + kEnter, kLeft, kEnter, kEnter});
   ASSERT_EQ(r.code, 0) << r.screen;
   std::string pager = work.read("OUT.COM");
-  EXPECT_EQ(records(pager), rec("a", 3) .replace(11, 1, "b"));
+  EXPECT_EQ(records(pager), rec("a       b", 3));  // b on the stop at column 9 of the text
   if (stub().size() > 9) {
     EXPECT_EQ(static_cast<unsigned char>(pager[8]), 0x0E);
     EXPECT_EQ(static_cast<unsigned char>(pager[9]), 0x70);
