@@ -180,6 +180,11 @@ void run_program() {
   std::size_t dot = target.find('.');
   if (dot == Str::npos || dot == 0) target += Str(".com");
   target_name = upcase(target);
+  // Writing the pager file over its own source would empty the source
+  // before a line of it is read, and report an empty pager file as success.
+  Str existing;
+  if (file_exists(target_name) && file_lookup(target_name, existing) && existing == source_name)
+    error_exit("Ziel");
 
   const int margin = options_step();
   PagerJob job;

@@ -122,6 +122,18 @@ TEST_F(Conversion, DeclinedOverwriteNamesTheTarget) {
   EXPECT_EQ(records(work.read("ALT.COM")), rec("neu"));
 }
 
+TEST_F(Conversion, TargetThatIsTheSourceIsRefusedUntouched) {
+  work.write("same.txt", "eins\r\n");
+  fs::create_directory(work / "sub");
+  for (const char* target : {"same.txt", "sub/../SAME.TXT"}) {
+    RunResult r = run({"same.txt", target}, {kEnter, kEnter, kEnter, "J"});
+    EXPECT_EQ(r.code, 1) << target << "\n" << r.screen;
+    EXPECT_NE(r.screen.find("Es trat ein Fehler bei der Bearbeitung der Ziel-Datei auf!"), std::string::npos)
+        << target << "\n" << r.screen;
+    EXPECT_EQ(work.read("same.txt"), "eins\r\n") << target;
+  }
+}
+
 TEST_F(Conversion, FullDiskIsNeverReportedAsSuccess) {
   std::string text;
   for (int i = 0; i < 2000; ++i) text += "Zeile " + std::to_string(i) + "\r\n";
