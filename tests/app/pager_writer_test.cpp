@@ -367,6 +367,18 @@ TEST(PagerWriterRecord, MatchesTheRuleOnRandomLines) {
     ASSERT_EQ(std::string(reinterpret_cast<char*>(r), 80), reference_record(line, margin))
         << "round " << round << ", margin " << margin;
   }
+  // TAB and BS only after a plain head of 50 to 99 characters: around the
+  // record's last column, where the writer stops looking.
+  for (int round = 0; round < 5000; ++round) {
+    std::string line(50 + next() % 50, 'h');
+    std::size_t len = line.size() + next() % (256 - line.size());
+    while (line.size() < len) line += alphabet[next() % sizeof alphabet];
+    int margin = static_cast<int>(next() % 21);
+    std::uint8_t r[80];
+    make_record(Str(line), margin, r);
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(r), 80), reference_record(line, margin))
+        << "plain head, round " << round << ", margin " << margin;
+  }
 }
 
 }  // namespace
