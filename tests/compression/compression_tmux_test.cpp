@@ -43,10 +43,12 @@ TEST(CompressionInTmux, JAtTheQuestionPacksTheTarget) {
     }
     return false;
   };
-  ASSERT_TRUE(wait_for("Kalvisto")) << t.screen();
-  for (int i = 0; i < 3; ++i) {
+  // Each answer once its question shows: a colour question takes only the
+  // last of several keys that wait, as keys typed ahead in a burst.
+  for (const char* question : {"nge für linken Rand", "Farbattribut für Schrift", "Farbattribut für Hilfslinie"}) {
+    ASSERT_TRUE(wait_for(question)) << t.screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     t.tmux({"send-keys", "-t", "s", "Enter"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   ASSERT_TRUE(wait_for("Soll Datei noch komprimiert werden")) << t.screen();
   t.tmux({"send-keys", "-t", "s", "J"});
