@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/host_clock.h"
 #include "platform/host_signals.h"
 #include "platform/terminal_display.h"
 #include "platform/terminal_session.h"
@@ -91,9 +92,10 @@ TEST(TerminalSession, RawWhileRunningAndGivenBackAtTheEnd) {
   EXPECT_EQ(pty.output(), "");
 }
 
-// Waits for the child's next change of state, at most about two seconds.
+// Waits for the child's next change of state, at most about ten seconds
+// (a loaded machine may be slow to run it).
 bool wait_child(pid_t pid, int& status, int options) {
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     pid_t r = ::waitpid(pid, &status, options | WNOHANG);
     if (r == pid) return true;
     if (r < 0) return false;
@@ -178,8 +180,11 @@ TEST(TerminalDisplay, ThrottlesWhileWritingAndFlushesBeforeWaits) {
   Console con;
   TerminalDisplay display(pty.slave, false);
   con.attach(&display, nullptr);
+  std::uint64_t before = monotonic_ms();
   con.write(Str("a"));  // the first change draws the first frame
   con.write(Str("b"));  // right after a frame: not drawn yet
+  if (monotonic_ms() - before >= TerminalDisplay::kFrameIntervalMs)
+    GTEST_SKIP() << "the machine was too slow to write twice within one frame";
   std::string first = pty.output();
   EXPECT_TRUE(contains(first, "\x1b[2J"));
   EXPECT_TRUE(contains(first, "a "));
