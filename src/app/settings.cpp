@@ -51,6 +51,23 @@ Str temp_name_beside(const Str& name) {
   return name.substr(0, cut) + Str(".$$$");
 }
 
+// Erase and rename by name; the I/O result is taken here.
+void erase_named(const Str& name) {
+  Dos& dos = pc().dos;
+  DosFile f;
+  dos.assign(f, name);
+  dos.erase(f);
+  dos.io_result();
+}
+
+bool rename_named(const Str& from, const Str& to) {
+  Dos& dos = pc().dos;
+  DosFile f;
+  dos.assign(f, from);
+  dos.rename(f, to);
+  return dos.io_result() == 0;
+}
+
 }  // namespace
 
 Settings::Record Settings::encode() const {
@@ -120,34 +137,19 @@ void save_settings(const Str& source, const Str& target, int margin) {
     dos.close(f);
     int io = dos.io_result();
     if (io != 0 || written != 1) {
-      DosFile t;
-      dos.assign(t, temp);
-      dos.erase(t);
-      dos.io_result();
+      erase_named(temp);
       operator_error_box(kOpenError);
       return;
     }
   }
-  DosFile f;
-  dos.assign(f, temp);
-  dos.rename(f, the_name);
-  if (dos.io_result() == 0) return;
+  if (rename_named(temp, the_name)) return;
   // Renaming onto an existing name is refused as on DOS: the old file goes
   // only once the new record is safely on the disk.
-  DosFile old;
-  dos.assign(old, the_name);
-  dos.erase(old);
-  dos.io_result();
-  DosFile again;
-  dos.assign(again, temp);
-  dos.rename(again, the_name);
-  if (dos.io_result() == 0) return;
+  erase_named(the_name);
+  if (rename_named(temp, the_name)) return;
   // The old file stays (it may not be erased): the new record must not be
   // left lying beside it.
-  DosFile t;
-  dos.assign(t, temp);
-  dos.erase(t);
-  dos.io_result();
+  erase_named(temp);
   operator_error_box(kOpenError);
 }
 
