@@ -30,12 +30,14 @@ void close_reporting(DosFile& f, bool& failed) {
   }
 }
 
-// Codes 1 to 31 are blanks in a record; 0 and 32 to 255 stay.
-constexpr std::array<std::uint8_t, 256> kRecordByte = [] {
-  std::array<std::uint8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) t[c] = static_cast<std::uint8_t>(c >= 1 && c <= 31 ? ' ' : c);
-  return t;
-}();
+// Codes 1 to 31 are blanks in a record; 0 and 32 to 255 stay. Written
+// without a branch so that the compiler can take many bytes at a time.
+void to_record(std::uint8_t* dst, const std::uint8_t* src, int n) {
+  for (int c = 0; c < n; ++c) {
+    std::uint8_t b = src[c];
+    dst[c] = static_cast<std::uint8_t>(b - 1u) < 31u ? ' ' : b;
+  }
+}
 
 // "Bearbeite Zeile : N" and a CR, so the next count overwrites it. Past
 // the first lines the figure is written every 64th line and at the end:
@@ -99,7 +101,7 @@ void make_record(const Str& line, int margin, std::uint8_t* record) {
   const auto* text = reinterpret_cast<const std::uint8_t*>(line.data());
   if (!std::memchr(text, kTab, static_cast<std::size_t>(shown)) &&
       !std::memchr(text, kBackspace, static_cast<std::size_t>(shown))) {
-    for (int c = 0; c < shown; ++c) record[margin + c] = kRecordByte[text[c]];
+    to_record(record + margin, text, shown);
     return;
   }
 
@@ -111,30 +113,36 @@ void make_record(const Str& line, int margin, std::uint8_t* record) {
   std::memset(in + in_len, ' ', static_cast<std::size_t>(pad));
   in_len += pad;
 
+  // Every column up to k has been looked at. The scan goes on past column
+  // k while k + 2 is below the line's length (the last two are never looked
+  // at) and k is below the columns the record shows.
   std::uint8_t out[Str::kMax + 1];
   int k = 0;  // columns in out
   int r = 0;  // next character of in
-  for (int i = 1;; ++i) {  // i: the column looked at, counted from 1
-    if (i > k) {
-      std::uint8_t c = in[r];
-      if (c == kTab || c == kBackspace) {
-        ++r;                                          // the character goes
-        int stop = std::min(((i + 7) / 8) * 8, static_cast<int>(Str::kMax));
-        std::memset(out + k, ' ', static_cast<std::size_t>(stop - k));
-        k = stop;                                     // blanks up to the stop
-        while (r < in_len && in[r] == ' ') ++r;       // blanks after it go
-        in_len = std::min(in_len, r + static_cast<int>(Str::kMax) - k);
-      } else {
-        out[k++] = c;
-        ++r;
-      }
+  auto goes_on = [&] { return k + 2 < k + in_len - r && k < columns; };
+  while (goes_on()) {
+    if (in[r] == kTab || in[r] == kBackspace) {
+      ++r;                                                    // the character goes
+      int stop = std::min(((k + 1 + 7) / 8) * 8, static_cast<int>(Str::kMax));
+      std::memset(out + k, ' ', static_cast<std::size_t>(stop - k));
+      k = stop;                                               // blanks up to the stop
+      while (r < in_len && in[r] == ' ') ++r;                 // blanks after it go
+      in_len = std::min(in_len, r + static_cast<int>(Str::kMax) - k);
+      continue;
     }
-    if (!(i + 2 < k + in_len - r) || i >= columns) break;  // the last two are never looked at
+    // A run of plain characters moves over as it stands, up to the next TAB
+    // or BS or to where the scan ends.
+    int limit = std::min(in_len - r - 2 + k, columns) - k;  // at least 1 here
+    int run = 0;
+    while (run < limit && in[r + run] != kTab && in[r + run] != kBackspace) ++run;
+    std::memcpy(out + k, in + r, static_cast<std::size_t>(run));
+    k += run;
+    r += run;
   }
   // The line as the rule leaves it: the final columns, then the rest.
   int n = std::min(k, columns);
-  for (int c = 0; c < n; ++c) record[margin + c] = kRecordByte[out[c]];
-  for (int c = n, from = r; c < columns && from < in_len; ++c, ++from) record[margin + c] = kRecordByte[in[from]];
+  to_record(record + margin, out, n);
+  to_record(record + margin + n, in + r, std::min(columns - n, in_len - r));
 }
 
 PagerResult write_pager_file(const PagerJob& job) {
