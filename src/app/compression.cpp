@@ -98,8 +98,10 @@ Str host_spelling(const Str& name, const Str& fallback) {
   return Str(std::string_view(base));
 }
 
-// Erase with the boxes: 5 when the name cannot be bound, 3 when the erase fails.
-void erase_file(const Str& name) {
+// A file operation with the boxes: 5 when the name cannot be bound, 3 when
+// the operation fails.
+template <class Operation>
+void with_boxes(const Str& name, Operation operation) {
   Dos& dos = pc().dos;
   DosFile f;
   dos.assign(f, name);
@@ -107,20 +109,16 @@ void erase_file(const Str& name) {
     operator_error_box(5);
     return;
   }
-  dos.erase(f);
+  operation(dos, f);
   if (dos.io_result() != 0) operator_error_box(3);
 }
 
+void erase_file(const Str& name) {
+  with_boxes(name, [](Dos& dos, DosFile& f) { dos.erase(f); });
+}
+
 void rename_file(const Str& name, const Str& new_name) {
-  Dos& dos = pc().dos;
-  DosFile f;
-  dos.assign(f, name);
-  if (dos.io_result() != 0) {
-    operator_error_box(5);
-    return;
-  }
-  dos.rename(f, new_name);
-  if (dos.io_result() != 0) operator_error_box(3);
+  with_boxes(name, [&](Dos& dos, DosFile& f) { dos.rename(f, new_name); });
 }
 
 // Runs one tool through the command interpreter; true when it ended with 0.

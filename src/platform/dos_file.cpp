@@ -242,14 +242,23 @@ void Dos::append_text(DosFile& f) {
 
 // ---------------------------------------------------------------- records
 
-int Dos::block_read(DosFile& f, void* buf, int count) {
-  DosFile::Impl& d = *f.impl_;
+// Bytes that count records make; 0 when there is nothing to move, with 103
+// when the file is not open for records.
+static std::size_t record_bytes(const DosFile::Impl& d, int count, int& error) {
   if (d.mode != Mode::kRecord) {
-    set_io(kErrNotOpen);
+    error = kErrNotOpen;
     return 0;
   }
   if (count <= 0) return 0;
-  std::size_t want = static_cast<std::size_t>(count) * static_cast<std::size_t>(d.record_size);
+  return static_cast<std::size_t>(count) * static_cast<std::size_t>(d.record_size);
+}
+
+int Dos::block_read(DosFile& f, void* buf, int count) {
+  DosFile::Impl& d = *f.impl_;
+  int error = 0;
+  std::size_t want = record_bytes(d, count, error);
+  set_io(error);
+  if (want == 0) return 0;
   std::size_t got = 0;
   auto* p = static_cast<char*>(buf);
   while (got < want && d.kind != Kind::kPrinter && d.kind != Kind::kPrinterOff) {
@@ -267,12 +276,10 @@ int Dos::block_read(DosFile& f, void* buf, int count) {
 
 int Dos::block_write(DosFile& f, const void* buf, int count) {
   DosFile::Impl& d = *f.impl_;
-  if (d.mode != Mode::kRecord) {
-    set_io(kErrNotOpen);
-    return 0;
-  }
-  if (count <= 0) return 0;
-  std::size_t want = static_cast<std::size_t>(count) * static_cast<std::size_t>(d.record_size);
+  int error = 0;
+  std::size_t want = record_bytes(d, count, error);
+  set_io(error);
+  if (want == 0) return 0;
   if (d.kind == Kind::kPrinter || d.kind == Kind::kPrinterOff) {
     int rc = printer_write(d, static_cast<const char*>(buf), want);
     set_io(rc);
