@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Converting a large text in plain mode, timed beside two peers on the same
 # file: cat to a file (the floor) and an expand | awk pipeline that makes the
-# same 80-character records. Then the same conversion in a terminal (tmux)
+# same 80-character records; a one-line source shows what the run costs
+# besides the conversion. Then the same conversions in a terminal (tmux)
 # beside plain mode, and the peak memory for a 1 MB and a 100 MB source,
 # which must be the same.
 #
@@ -48,17 +49,31 @@ make_text() {  # size in MB, file
 
 make_text "$size_mb" big.txt
 make_text 1 small.txt
+printf 'Eine Zeile\r\n' > one.txt
 printf '\r\r\r' > keys   # margin, text colour, status colour as offered
 
 export PATH="$out:$PATH"
 blanks=$(printf '%80s' '')
 echo "source: $(stat -c %s big.txt) bytes, $(wc -l < big.txt) lines"
 
-hyperfine --warmup 1 --runs "$runs" \
-  --prepare 'rm -f BIG.COM peer.txt' \
+# The one-line source takes the same way through the program (start-up and
+# self-test, the dialogue with the tones of its windows, the final screen)
+# but converts next to nothing: the difference between the two is the
+# conversion itself.
+hyperfine --warmup 1 --runs "$runs" --export-csv plain.csv \
+  --prepare 'rm -f BIG.COM ONE.COM peer.txt' \
   -n kalvisto "kalvisto big.txt big.com < keys > /dev/null" \
+  -n 'kalvisto one line' "kalvisto one.txt one.com < keys > /dev/null" \
   -n cat "cat big.txt > peer.txt" \
   -n 'expand | awk' "expand -t 8 big.txt | awk -v b='$blanks' '{ sub(/\r\$/, \"\"); printf \"%s\", substr(\" \" \$0 b, 1, 80) }' > peer.txt"
+
+# command,mean,... -> the mean of one command, in seconds
+mean_of() { awk -F, -v n="$1" '$1 == n { print $2 }' plain.csv; }
+awk -v k="$(mean_of kalvisto)" -v o="$(mean_of 'kalvisto one line')" -v c="$(mean_of cat)" \
+    -v p="$(mean_of 'expand | awk')" 'BEGIN {
+  printf "whole run:  %.3f s, %.2f times cat\n", k, k / c
+  printf "conversion: %.3f s (whole run less the one-line run), %.2f times cat (target: at most 2)\n", k - o, (k - o) / c
+  printf "expand | awk: %.3f s, %.1f times the whole run (target: slower than the whole run)\n", p, p / k }'
 
 # The pager file has one record per line.
 lines=$(wc -l < big.txt)
@@ -66,17 +81,17 @@ rm -f BIG.COM
 kalvisto big.txt big.com < keys > /dev/null
 echo "pager file: $(stat -c %s BIG.COM) bytes for $lines lines"
 
-# The same conversion in plain mode and in a terminal, each timed from the
+# The same conversions in plain mode and in a terminal, each timed from the
 # program's start to its end by /usr/bin/time (wall, user and system time).
 # In tmux the program has a real terminal and draws its screen while it
 # converts. It takes over the terminal's input with a flush, and a colour
 # question takes only the last of several keys that wait at once, so each key
-# is sent when its question is on the screen; those waits (a few ms each)
-# count against the terminal. "N" answers the compression question, as the
-# end of the keys does in plain mode.
-plain_once() {
-  rm -f BIG.COM
-  /usr/bin/time -f '%e %U %S' -o times.txt kalvisto big.txt big.com < keys > /dev/null
+# is sent when its question is on the screen; those waits (a few ms each) are
+# the same for both sources and drop out of the difference. "N" answers the
+# compression question, as the end of the keys does in plain mode.
+plain_once() {  # source
+  rm -f BIG.COM ONE.COM
+  /usr/bin/time -f '%e %U %S' -o times.txt kalvisto "$1" "${1%.txt}.com" < keys > /dev/null
   cat times.txt
 }
 wait_screen() {  # text: polls the pane until it shows the text
@@ -89,10 +104,10 @@ wait_screen() {  # text: polls the pane until it shows the text
   tm capture-pane -p -t bench >&2 || true
   exit 1
 }
-terminal_once() {
-  rm -f BIG.COM marker times.txt
+terminal_once() {  # source
+  rm -f BIG.COM ONE.COM marker times.txt
   tm new-session -d -s bench -x 100 -y 30 -c "$work" \
-    "PATH='$PATH' /usr/bin/time -f '%e %U %S' -o times.txt kalvisto big.txt big.com; echo done > marker"
+    "PATH='$PATH' /usr/bin/time -f '%e %U %S' -o times.txt kalvisto $1 ${1%.txt}.com; echo done > marker"
   wait_screen 'linken Rand'
   tm send-keys -t bench Enter
   wait_screen 'Bitte Farbe'
@@ -111,20 +126,24 @@ terminal_once() {
 }
 # Columns: wall, user, system; the mean of each.
 means() { awk '{ w += $1; u += $2; s += $3; n++ } END { printf "%.3f %.3f %.3f\n", w / n, u / n, s / n }'; }
-: > plain_runs.txt
-: > terminal_runs.txt
+for f in plain_big plain_one terminal_big terminal_one; do : > "$f.txt"; done
 for _ in $(seq 1 "$runs"); do
-  plain_once >> plain_runs.txt
-  terminal_once >> terminal_runs.txt
+  plain_once big.txt >> plain_big.txt
+  plain_once one.txt >> plain_one.txt
+  terminal_once big.txt >> terminal_big.txt
+  [ "$(stat -c %s BIG.COM)" -gt "$(stat -c %s big.txt)" ] || { echo "no pager file from the run in tmux" >&2; exit 1; }
+  terminal_once one.txt >> terminal_one.txt
 done
-[ "$(stat -c %s BIG.COM)" -gt "$(stat -c %s big.txt)" ] || { echo "no pager file from the run in tmux" >&2; exit 1; }
-read -r pw pu ps < <(means < plain_runs.txt)
-read -r tw tu ts < <(means < terminal_runs.txt)
-echo "plain mode:  ${pw} s wall (${pu} s user, ${ps} s system)"
-echo "in terminal: ${tw} s wall (${tu} s user, ${ts} s system)"
-awk -v p="$pw" -v t="$tw" -v pc="$pu $ps" -v tc="$tu $ts" 'BEGIN {
+read -r pw pu ps < <(means < plain_big.txt)
+read -r tw tu ts < <(means < terminal_big.txt)
+read -r pow _ _ < <(means < plain_one.txt)
+read -r tow _ _ < <(means < terminal_one.txt)
+echo "plain mode:  ${pw} s wall (${pu} s user, ${ps} s system); one line ${pow} s"
+echo "in terminal: ${tw} s wall (${tu} s user, ${ts} s system); one line ${tow} s"
+awk -v p="$pw" -v t="$tw" -v po="$pow" -v to="$tow" -v pc="$pu $ps" -v tc="$tu $ts" 'BEGIN {
   split(pc, a, " "); split(tc, b, " ");
-  printf "terminal / plain: %.2f wall, %.2f CPU (target: at most 1.20)\n", t / p, (b[1] + b[2]) / (a[1] + a[2]) }'
+  printf "terminal / plain: %.2f for the conversion (target: at most 1.20), %.2f whole run, %.2f CPU\n", \
+    (t - to) / (p - po), t / p, (b[1] + b[2]) / (a[1] + a[2]) }'
 
 peak() {  # source file -> peak resident set in KB
   rm -f OUT.COM

@@ -1,10 +1,11 @@
 #include "app/pager_writer.h"
 
-#include <array>
-#include <cstring>
-#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "app/main_flow.h"
+#include "app/record_maker.h"
 #include "errors/error_box.h"
 #include "platform/pc.h"
 #include "util/file_lookup.h"
@@ -15,11 +16,7 @@ namespace kal {
 namespace {
 
 constexpr int kCloseError = 15;  // "Datei konnte nicht geschlossen werden!"
-constexpr std::uint8_t kTab = 9, kBackspace = 8, kEsc = 27;
-
-// Records are gathered here and written in large blocks; the size is fixed,
-// so memory use does not depend on the source.
-constexpr int kOutBuffer = 64 * 1024;
+constexpr std::uint8_t kEsc = 27;
 
 void close_reporting(DosFile& f, bool& failed) {
   Dos& dos = pc().dos;
@@ -30,120 +27,44 @@ void close_reporting(DosFile& f, bool& failed) {
   }
 }
 
-// Codes 1 to 31 are blanks in a record; 0 and 32 to 255 stay. Written
-// without a branch so that the compiler can take many bytes at a time.
-void to_record(std::uint8_t* dst, const std::uint8_t* src, int n) {
-  for (int c = 0; c < n; ++c) {
-    std::uint8_t b = src[c];
-    dst[c] = static_cast<std::uint8_t>(b - 1u) < 31u ? ' ' : b;
-  }
-}
-
-// "Bearbeite Zeile : N" and a CR, so the next count overwrites it. Past
-// the first lines the figure is written every 64th line and at the end:
-// the screen is drawn at most about 30 times a second, so the user sees
-// the same count while a long text is converted at full speed.
+// "Bearbeite Zeile : N" and a CR, so the next count overwrites it. The
+// figure is written as each batch of records goes to the target: the
+// screen is drawn at most about 30 times a second, so the user sees the
+// same count as line by line, and the last screen is the same.
 class LineCounter {
  public:
-  void next(Console& con) {
-    ++count_;  // 16 bits: after 65535 the display starts again at 0
-    ++unshown_;
-    // 65535 is always written: after the wrap its last digits stay on the
-    // screen behind the shorter figures, as they would line by line.
-    if (unshown_ < kEvery && count_ > kEvery && count_ != 65535) return;
-    show(con);
-  }
-  void finish(Console& con) {
-    if (unshown_ > 0) show(con);
+  void add(Console& con, int lines) {
+    if (lines <= 0) return;
+    std::uint64_t before = total_;
+    total_ += static_cast<std::uint64_t>(lines);
+    // 16 bits: after 65535 the display starts again at 0. 65535 is always
+    // written: after the wrap its last digits stay on the screen behind
+    // the shorter figures, as they would line by line.
+    if ((total_ + 1) / 65536 > (before + 1) / 65536 && total_ % 65536 != 65535) show(con, 65535);
+    show(con, static_cast<unsigned>(total_ % 65536));
   }
 
  private:
-  void show(Console& con) {
+  static void show(Console& con, unsigned v) {
     char digits[8];
     int n = 0;
-    unsigned v = count_;
     do {
       digits[n++] = static_cast<char>('0' + v % 10);
       v /= 10;
     } while (v);
-    Str s = kWords;
+    Str s = "Bearbeite Zeile : ";
     while (n) s += digits[--n];
     s += '\r';
     con.write(s);
-    unshown_ = 0;
   }
 
-  static constexpr Str kWords = "Bearbeite Zeile : ";
-  static constexpr int kEvery = 64;
-  std::uint16_t count_ = 0;
-  int unshown_ = 0;
+  std::uint64_t total_ = 0;
 };
 
 }  // namespace
 
 // Short enough to show whole on the pager's status line.
 Str creator_note() { return "Datei wurde mit einer Kalvisto-Version erzeugt"; }
-
-// Tab stops every 8 columns, for TAB and BS alike; blanks right after one
-// are dropped; the working line is the text plus 66 blanks, never longer
-// than 255. One pass from left to right: an expansion at a column changes
-// only that column and what follows it, so the columns before it are final.
-// The pass stops once it has passed the columns the record shows.
-void make_record(const Str& line, int margin, std::uint8_t* record) {
-  if (margin < 0) margin = 0;
-  if (margin > kRecordLength) margin = kRecordLength;
-  const int columns = kRecordLength - margin;
-  std::memset(record, ' ', kRecordLength);
-
-  // Most lines hold no TAB or BS in the columns the record shows: they are
-  // copied as they stand.
-  const int shown = std::min(static_cast<int>(line.size()), columns);
-  const auto* text = reinterpret_cast<const std::uint8_t*>(line.data());
-  if (!std::memchr(text, kTab, static_cast<std::size_t>(shown)) &&
-      !std::memchr(text, kBackspace, static_cast<std::size_t>(shown))) {
-    to_record(record + margin, text, shown);
-    return;
-  }
-
-  // in: the working line still to be placed; out: the columns already final.
-  std::uint8_t in[Str::kMax];
-  int in_len = static_cast<int>(line.size());
-  std::memcpy(in, line.data(), static_cast<std::size_t>(in_len));
-  int pad = std::min(66, static_cast<int>(Str::kMax) - in_len);
-  std::memset(in + in_len, ' ', static_cast<std::size_t>(pad));
-  in_len += pad;
-
-  // Every column up to k has been looked at. The scan goes on past column
-  // k while k + 2 is below the line's length (the last two are never looked
-  // at) and k is below the columns the record shows.
-  std::uint8_t out[Str::kMax + 1];
-  int k = 0;  // columns in out
-  int r = 0;  // next character of in
-  auto goes_on = [&] { return k + 2 < k + in_len - r && k < columns; };
-  while (goes_on()) {
-    if (in[r] == kTab || in[r] == kBackspace) {
-      ++r;                                                    // the character goes
-      int stop = std::min(((k + 1 + 7) / 8) * 8, static_cast<int>(Str::kMax));
-      std::memset(out + k, ' ', static_cast<std::size_t>(stop - k));
-      k = stop;                                               // blanks up to the stop
-      while (r < in_len && in[r] == ' ') ++r;                 // blanks after it go
-      in_len = std::min(in_len, r + static_cast<int>(Str::kMax) - k);
-      continue;
-    }
-    // A run of plain characters moves over as it stands, up to the next TAB
-    // or BS or to where the scan ends.
-    int limit = std::min(in_len - r - 2 + k, columns) - k;  // at least 1 here
-    int run = 0;
-    while (run < limit && in[r + run] != kTab && in[r + run] != kBackspace) ++run;
-    std::memcpy(out + k, in + r, static_cast<std::size_t>(run));
-    k += run;
-    r += run;
-  }
-  // The line as the rule leaves it: the final columns, then the rest.
-  int n = std::min(k, columns);
-  to_record(record + margin, out, n);
-  to_record(record + margin + n, in + r, std::min(columns - n, in_len - r));
-}
 
 PagerResult write_pager_file(const PagerJob& job) {
   Dos& dos = pc().dos;
@@ -223,46 +144,47 @@ PagerResult write_pager_file(const PagerJob& job) {
   con.writeln();
 
   // The records follow the stub as raw bytes through the file that wrote
-  // the stub, so no byte of the stub is ever cut off.
-  auto out = std::make_unique<std::uint8_t[]>(kOutBuffer);
-  int fill = 0;
-  auto flush = [&]() {
-    if (fill == 0) return true;
-    int written = dos.block_write(target, out.get(), fill);
-    bool ok = dos.io_result() == 0 && written == fill;
-    fill = 0;
-    return ok;
+  // the stub, so no byte of the stub is ever cut off. They are made on
+  // helper threads while the lines are read; the source and the target are
+  // only ever touched here.
+  RecordMaker maker(static_cast<int>(job.margin_prefix.size()), RecordMaker::helpers_for_this_machine());
+  LineCounter counter;
+  auto write_oldest = [&] {
+    RecordMaker::Records records = maker.oldest();
+    int n = static_cast<int>(records.size);
+    int written = dos.block_write_taking(target, *records.bytes, n);
+    maker.pop();
+    if (dos.io_result() != 0 || written != n) return false;
+    counter.add(con, records.lines);
+    return true;
   };
 
-  const int margin = static_cast<int>(job.margin_prefix.size());
-  LineCounter counter;
   PagerResult result = PagerResult::done;
-  while (!dos.eof(source)) {
-    Str line = dos.read_line(source);
+  std::vector<char> block;
+  while (result == PagerResult::done) {
+    std::string_view text = dos.read_text_block(source, block);
     if (dos.pending_io() != 0) {
       dos.io_result();
       result = PagerResult::source_failed;
       break;
     }
-    counter.next(con);
-    if (fill + kRecordLength > kOutBuffer && !flush()) {
-      result = PagerResult::target_failed;
-      break;
+    if (text.empty()) break;  // the end of the text
+    while (!maker.add(block, text)) {
+      if (!write_oldest()) {
+        result = PagerResult::target_failed;
+        break;
+      }
     }
-    make_record(line, margin, out.get() + fill);
-    fill += kRecordLength;
-  }
-  counter.finish(con);
-  if (dos.pending_io() != 0) {  // the end test itself may have failed
-    dos.io_result();
-    if (result == PagerResult::done) result = PagerResult::source_failed;
   }
   if (result == PagerResult::done) {
-    if (fill + 1 > kOutBuffer && !flush()) result = PagerResult::target_failed;
-    if (result == PagerResult::done) {
-      out[static_cast<std::size_t>(fill++)] = kEsc;
-      if (!flush()) result = PagerResult::target_failed;
-    }
+    maker.flush();
+    while (result == PagerResult::done && maker.oldest().lines > 0)
+      if (!write_oldest()) result = PagerResult::target_failed;
+  }
+  if (result == PagerResult::done) {
+    const std::uint8_t esc = kEsc;
+    int written = dos.block_write(target, &esc, 1);
+    if (dos.io_result() != 0 || written != 1) result = PagerResult::target_failed;
   }
   if (result != PagerResult::done) operator_error_box(kCloseError);
 

@@ -4,6 +4,7 @@
 // record per source line and an ESC.
 #include <cstdint>
 
+#include "app/pager_record.h"
 #include "platform/dos_string.h"
 
 namespace kal {
@@ -21,16 +22,10 @@ struct PagerJob {
 enum class PagerResult { done, source_failed, target_failed };
 
 inline constexpr int kStubMax = 4095;
-inline constexpr int kRecordLength = 80;
 inline constexpr int kCreatorNoteAt = 32;
 
 // "Datei wurde mit einer ..." as the stub's bytes 32 on carry it.
 Str creator_note();
-
-// One source line (at most 255 characters) as its 80-character record:
-// TAB and BS expanded to the next stop of 8, the margin in front, codes
-// 1 to 31 made blanks.
-void make_record(const Str& line, int margin, std::uint8_t* record);
 
 // Writes the whole pager file; the error exit ends the program when the
 // stub, the target or the source cannot be had.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos_string.h"
@@ -94,7 +95,16 @@ class Dos {
   // Records moved; a failure sets the I/O result.
   int block_read(DosFile& f, void* buf, int count);
   int block_write(DosFile& f, const void* buf, int count);
+  // The same for a long file's records, without a copy: the bytes may be
+  // taken with their vector, which then comes back holding other memory
+  // (its contents lost).
+  int block_write_taking(DosFile& f, std::vector<std::uint8_t>& bytes, int count);
   Str read_line(DosFile& f);  // up to CR or Ctrl-Z, 255 at most, then past CR LF
+  // For long texts: the next whole lines as they stand in the file, for
+  // next_text_line (text_lines.h) to take apart into the lines read_line
+  // gives; empty at the end. They lie in block, which the file may take
+  // in exchange for its own buffer, so that nothing is copied.
+  std::string_view read_text_block(DosFile& f, std::vector<char>& block);
   bool eof(DosFile& f);       // physical end or Ctrl-Z next
   void write_text(DosFile& f, const Str& s);
   void writeln_text(DosFile& f, const Str& s = {});
@@ -149,6 +159,7 @@ class Dos {
   }
 
  private:
+  std::string_view read_line_view(DosFile& f);  // read_line without a copy
   int io_ = 0;
   int child_code_ = 0;
   std::vector<std::string> args_;

@@ -22,6 +22,10 @@ using dos_errors::Op;
 using Mode = DosFile::Impl::Mode;
 using Kind = DosFile::Impl::Kind;
 
+// A block write at least this large is a long file being written: its disk
+// space is reserved ahead, and it goes to the host behind the program.
+constexpr std::size_t kLargeWrite = 64 * 1024;
+
 // ---------------------------------------------------------------- Impl
 
 int DosFile::Impl::fill() {
@@ -59,6 +63,31 @@ int DosFile::Impl::put(const char* data, std::size_t n) {
   return 0;
 }
 
+// Space taken in large steps lets the file system place a long pager file
+// in few extents and write it about a third faster. Only a hint: when the
+// host cannot reserve, the writes go on as they would.
+void DosFile::Impl::reserve_for(std::size_t n) {
+  constexpr off_t kStep = 16 * 1024 * 1024;
+  if (kind != Kind::kFile || reserve_failed || n < kLargeWrite) return;
+  off_t at = lseek(fd, 0, SEEK_CUR);
+  if (at < 0) return;
+  off_t need = at + static_cast<off_t>(n);
+  if (need <= reserved) return;
+  off_t from = std::max(reserved, at);
+  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, from, need - from + kStep) == 0) {
+    reserved = need + kStep;
+  } else {
+    reserve_failed = true;  // not supported here, or the disk is nearly full
+  }
+}
+
+int DosFile::Impl::settle() {
+  if (!behind) return 0;
+  int rc = behind->wait();
+  behind.reset();
+  return rc;
+}
+
 int DosFile::Impl::flush() {
   if (mode != Mode::kTextOut || len == 0) return 0;
   int rc = put(buf.data(), len);
@@ -68,12 +97,17 @@ int DosFile::Impl::flush() {
 
 int DosFile::Impl::close() {
   if (mode == Mode::kClosed) return 0;
-  int rc = flush();
+  int rc = settle();
+  if (int f = flush(); !rc) rc = f;
   bool writing = mode != Mode::kTextIn;
   if (kind == Kind::kPrinter || kind == Kind::kPrinterOff) {
     int p = printer_close(*this);
     if (!rc) rc = p;
   } else if (fd >= 0) {
+    // What was reserved past the end is given back.
+    struct stat st;
+    if (reserved > 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ftruncate(fd, st.st_size);
+    reserved = 0;
     if (::close(fd) < 0 && errno != EINTR && writing && !rc) rc = from_errno(errno, Op::kClose);
   }
   fd = -1;
@@ -259,6 +293,10 @@ int Dos::block_read(DosFile& f, void* buf, int count) {
   std::size_t want = record_bytes(d, count, error);
   set_io(error);
   if (want == 0) return 0;
+  if (int rc = d.settle()) {
+    set_io(rc);
+    return 0;
+  }
   std::size_t got = 0;
   auto* p = static_cast<char*>(buf);
   while (got < want && d.kind != Kind::kPrinter && d.kind != Kind::kPrinterOff) {
@@ -274,6 +312,24 @@ int Dos::block_read(DosFile& f, void* buf, int count) {
   return static_cast<int>(got / static_cast<std::size_t>(d.record_size));
 }
 
+namespace {
+
+// The write-behind of a disk file that is being written in large blocks,
+// set up by the first of them; null for other files.
+WriteBehind* write_behind_for(DosFile::Impl& d, std::size_t want) {
+  if (!d.behind && d.kind == Kind::kFile && want >= kLargeWrite) {
+    struct stat st;
+    if (fstat(d.fd, &st) == 0 && S_ISREG(st.st_mode))
+      d.behind = std::make_unique<WriteBehind>([&d](const std::uint8_t* data, std::size_t n) {
+        d.reserve_for(n);
+        return d.put(reinterpret_cast<const char*>(data), n);
+      });
+  }
+  return d.behind.get();
+}
+
+}  // namespace
+
 int Dos::block_write(DosFile& f, const void* buf, int count) {
   DosFile::Impl& d = *f.impl_;
   int error = 0;
@@ -285,8 +341,14 @@ int Dos::block_write(DosFile& f, const void* buf, int count) {
     set_io(rc);
     return rc ? 0 : count;
   }
-  std::size_t done = 0;
   auto* p = static_cast<const char*>(buf);
+  if (WriteBehind* behind = write_behind_for(d, want)) {
+    int rc = behind->write(reinterpret_cast<const std::uint8_t*>(p), want);
+    set_io(rc);
+    return rc ? 0 : count;
+  }
+  d.reserve_for(want);
+  std::size_t done = 0;
   while (done < want) {
     ssize_t n = ::write(d.fd, p + done, want - done);
     if (n < 0 && errno == EINTR) continue;
@@ -300,16 +362,44 @@ int Dos::block_write(DosFile& f, const void* buf, int count) {
   return static_cast<int>(done / static_cast<std::size_t>(d.record_size));
 }
 
+int Dos::block_write_taking(DosFile& f, std::vector<std::uint8_t>& bytes, int count) {
+  DosFile::Impl& d = *f.impl_;
+  int error = 0;
+  std::size_t want = record_bytes(d, count, error);
+  if (!error && want <= bytes.size() && d.kind == Kind::kFile) {
+    if (WriteBehind* behind = write_behind_for(d, want)) {
+      int rc = behind->take(bytes, want);
+      set_io(rc);
+      return rc ? 0 : count;
+    }
+  }
+  return block_write(f, bytes.data(), count);
+}
+
 // ---------------------------------------------------------------- text
 
-Str Dos::read_line(DosFile& f) {
+std::string_view Dos::read_line_view(DosFile& f) {
   if (io_) return {};
   DosFile::Impl& d = *f.impl_;
   if (d.mode != Mode::kTextIn) {
     set_io(d.mode == Mode::kClosed ? kErrNotOpen : kErrNotInput);
     return {};
   }
-  Str line;
+  // Most lines lie whole in the buffer, with the byte after their CR: they
+  // are handed out where they stand. A CR at the buffer's end needs the
+  // next load to see its LF, and that load would overwrite the line.
+  if (d.pos < d.len) {
+    const char* p = d.buf.data() + d.pos;
+    const char* end = d.buf.data() + d.len;
+    auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+    if (cr && cr + 1 < end && !std::memchr(p, 0x1A, static_cast<std::size_t>(cr - p))) {
+      std::size_t n = static_cast<std::size_t>(cr - p);
+      d.pos += n + 1 + (cr[1] == '\n' ? 1 : 0);
+      return {p, std::min(n, Str::kMax)};
+    }
+  }
+  Str& line = d.line;
+  line = Str();
   for (;;) {
     if (d.pos == d.len) {
       if (int e = d.fill()) {
@@ -340,7 +430,73 @@ Str Dos::read_line(DosFile& f) {
     if (d.pos < d.len && d.buf[d.pos] == '\n') ++d.pos;
     break;
   }
-  return line;
+  return line.view();
+}
+
+Str Dos::read_line(DosFile& f) { return Str(read_line_view(f)); }
+
+namespace {
+
+// bytes and then tail at the start of block. The vector never shrinks, so
+// that it can become a file's buffer again without being cleared.
+std::string_view copy_block(std::vector<char>& block, std::string_view bytes, std::string_view tail = {}) {
+  std::size_t n = bytes.size() + tail.size();
+  if (n == 0) return {};
+  if (block.size() < n) block.resize(n);
+  if (!bytes.empty()) std::memcpy(block.data(), bytes.data(), bytes.size());
+  if (!tail.empty()) std::memcpy(block.data() + bytes.size(), tail.data(), tail.size());
+  return {block.data(), n};
+}
+
+}  // namespace
+
+std::string_view Dos::read_text_block(DosFile& f, std::vector<char>& block) {
+  if (io_) return {};
+  DosFile::Impl& d = *f.impl_;
+  if (d.mode != Mode::kTextIn) {
+    set_io(d.mode == Mode::kClosed ? kErrNotOpen : kErrNotInput);
+    return {};
+  }
+  if (d.pos == d.len) {
+    if (int e = d.fill()) {
+      set_io(e);
+      return {};
+    }
+    if (d.len == 0) return {};  // physical end
+  }
+  const char* p = d.buf.data() + d.pos;
+  const char* end = d.buf.data() + d.len;
+  const char* stop = nullptr;
+  // The text ends at a Ctrl-Z, which stays for eof() to see; the line it
+  // cuts short is whole.
+  if (auto* z = static_cast<const char*>(std::memchr(p, 0x1A, static_cast<std::size_t>(end - p)))) {
+    stop = z;
+  } else {
+    // Up to the last CR whose next byte is in the buffer too, so that its
+    // LF goes with it.
+    auto* last = static_cast<const char*>(memrchr(p, '\r', static_cast<std::size_t>(end - p)));
+    if (last && last + 1 == end) last = static_cast<const char*>(memrchr(p, '\r', static_cast<std::size_t>(last - p)));
+    if (last) stop = last + 1 + (last[1] == '\n' ? 1 : 0);
+  }
+  if (!stop) {
+    // One line that does not lie whole in the buffer: as read_line has it.
+    std::string_view line = read_line_view(f);
+    if (io_) return {};
+    return copy_block(block, line, "\r");
+  }
+  const std::size_t from = d.pos, to = d.pos + static_cast<std::size_t>(stop - p);
+  if (to - from < DosFile::Impl::kTextBuffer / 16) {
+    d.pos = to;
+    return copy_block(block, {p, to - from});
+  }
+  // Most of a buffer: the buffer itself goes to the caller, and the
+  // caller's vector becomes the buffer, with the bytes still to be read.
+  std::swap(d.buf, block);
+  if (d.buf.size() < DosFile::Impl::kTextBuffer) d.buf.resize(DosFile::Impl::kTextBuffer);
+  std::memcpy(d.buf.data(), block.data() + to, d.len - to);
+  d.len -= to;
+  d.pos = 0;
+  return {block.data() + from, to - from};
 }
 
 bool Dos::eof(DosFile& f) {
@@ -355,6 +511,10 @@ bool Dos::eof(DosFile& f) {
       return true;
     case Mode::kRecord: {
       if (d.kind != Kind::kFile) return true;
+      if (int rc = d.settle()) {
+        set_io(rc);
+        return true;
+      }
       struct stat st;
       off_t at = lseek(d.fd, 0, SEEK_CUR);
       return fstat(d.fd, &st) != 0 || at < 0 || at >= st.st_size;

@@ -155,11 +155,11 @@ TEST(PagerWriterRecord, ExpansionIsBoundedForLongLines) {
   std::string line(253, 'a');
   line += "\t\t";
   std::uint8_t r[80];
-  make_record(Str(line), 0, r);
+  make_record(Str(line).view(), 0, r);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(r), 80), std::string(80, 'a'));
   // Many TABs: each jumps to the next stop.
   std::string tabs = "a\tb\tc\td\te\tf\tg\th\ti\tj\tk";
-  make_record(Str(tabs), 0, r);
+  make_record(Str(tabs).view(), 0, r);
   std::string expected = rec({{0, "a"}, {8, "b"}, {16, "c"}, {24, "d"}, {32, "e"}, {40, "f"}, {48, "g"},
                               {56, "h"}, {64, "i"}, {72, "j"}});
   EXPECT_EQ(std::string(reinterpret_cast<char*>(r), 80), expected);
@@ -268,8 +268,9 @@ class FileSizeLimit {
 TEST(PagerWriterErrors, FullDiskEndsTheLoopAsAFailure) {
   TempDir dir;
   dir.write("kalvisto.ovl", inverted(plain_stub(100)));
+  // More text than the writer holds in its buffers at once.
   std::string text;
-  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 60000; ++i) text += "line " + std::to_string(i) + std::string(50, '.') + "\r\n";
   dir.write("SRC.TXT", text);
   FakePc fake;
   PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112};
@@ -284,7 +285,7 @@ TEST(PagerWriterErrors, FullDiskEndsTheLoopAsAFailure) {
   EXPECT_LE(fs::file_size(dir / "OUT.COM"), 100000u);
   std::string screen;
   for (int y = 1; y <= 25; ++y) screen += fake.row(y) + "\n";
-  EXPECT_EQ(screen.find("Bearbeite Zeile : 20000"), std::string::npos) << "the loop ran on after the failure";
+  EXPECT_EQ(screen.find("Bearbeite Zeile : 60000"), std::string::npos) << "the loop ran on after the failure";
 }
 
 }  // namespace
@@ -357,15 +358,19 @@ TEST(PagerWriterRecord, MatchesTheRuleOnRandomLines) {
   std::uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
   const char alphabet[] = {'\t', '\b', ' ', ' ', 'a', 'b', '\x1b', '\0', '\xe4'};
-  for (int round = 0; round < 5000; ++round) {
-    std::string line;
-    std::size_t len = next() % 256;
-    for (std::size_t k = 0; k < len; ++k) line += alphabet[next() % sizeof alphabet];
-    int margin = static_cast<int>(next() % 21);
-    std::uint8_t r[80];
-    make_record(Str(line), margin, r);
-    ASSERT_EQ(std::string(reinterpret_cast<char*>(r), 80), reference_record(line, margin))
-        << "round " << round << ", margin " << margin;
+  // Mostly words, as texts are: long plain runs between the TABs.
+  const std::string wordy = std::string("\t ") + std::string(30, 'w') + "\x8\x9\xe9";
+  for (std::string_view letters : {std::string_view(alphabet, sizeof alphabet), std::string_view(wordy)}) {
+    for (int round = 0; round < 5000; ++round) {
+      std::string line;
+      std::size_t len = next() % 256;
+      for (std::size_t k = 0; k < len; ++k) line += letters[next() % letters.size()];
+      int margin = static_cast<int>(next() % 21);
+      std::uint8_t r[80];
+      make_record(Str(line).view(), margin, r);
+      ASSERT_EQ(std::string(reinterpret_cast<char*>(r), 80), reference_record(line, margin))
+          << "round " << round << ", margin " << margin;
+    }
   }
   // TAB and BS only after a plain head of 50 to 99 characters: around the
   // record's last column, where the writer stops looking.
@@ -375,7 +380,7 @@ TEST(PagerWriterRecord, MatchesTheRuleOnRandomLines) {
     while (line.size() < len) line += alphabet[next() % sizeof alphabet];
     int margin = static_cast<int>(next() % 21);
     std::uint8_t r[80];
-    make_record(Str(line), margin, r);
+    make_record(Str(line).view(), margin, r);
     ASSERT_EQ(std::string(reinterpret_cast<char*>(r), 80), reference_record(line, margin))
         << "plain head, round " << round << ", margin " << margin;
   }

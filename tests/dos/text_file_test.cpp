@@ -2,24 +2,40 @@
 // skipped, Ctrl-Z ends the file, 255 characters at most), writing with
 // CR LF, and the Ctrl-Z cut of an append.
 #include "dos/dos_fixture.h"
+#include "platform/dos_file_impl.h"
+#include "platform/text_lines.h"
 
 namespace kal::test {
 namespace {
 
 class TextFileTest : public DosTest {
  protected:
-  // Every line of the file, read as the program reads a text file.
-  std::vector<std::string> lines_of(const std::string& bytes) {
+  // Every line of the file, read as the program reads a text file. The
+  // same file read in blocks of whole lines must give the same lines.
+  std::vector<std::string> lines_of(const std::string& bytes, std::size_t most = 100) {
     write("in.txt", bytes);
     DosFile f;
     dos.assign(f, "IN.TXT");
     dos.reset_text(f);
     EXPECT_EQ(dos.io_result(), 0);
     std::vector<std::string> out;
-    while (!dos.eof(f) && out.size() < 100) out.push_back(dos.read_line(f).str());
+    while (!dos.eof(f) && out.size() < most) out.push_back(dos.read_line(f).str());
     EXPECT_EQ(dos.io_result(), 0);
     dos.close(f);
     EXPECT_EQ(dos.io_result(), 0);
+    EXPECT_EQ(lines_in_blocks(most), out) << "read in blocks";
+    return out;
+  }
+  std::vector<std::string> lines_in_blocks(std::size_t most) {
+    DosFile f;
+    dos.assign(f, "IN.TXT");
+    dos.reset_text(f);
+    std::vector<std::string> out;
+    std::vector<char> block;
+    for (std::string_view text; !(text = dos.read_text_block(f, block)).empty();)
+      while (!text.empty() && out.size() < most) out.emplace_back(next_text_line(text));
+    EXPECT_EQ(dos.io_result(), 0);
+    dos.close(f);
     return out;
   }
   using Lines = std::vector<std::string>;
@@ -62,13 +78,28 @@ TEST_F(TextFileTest, LongLinesKeep255CharactersAndSkipTheRest) {
 TEST_F(TextFileTest, LinesAcrossTheReadBuffer) {
   // A CR as the last byte of one buffer load and its LF as the first of the
   // next; then a Ctrl-Z at the start of a load.
-  const std::size_t load = 64 * 1024;
+  const std::size_t load = DosFile::Impl::kTextBuffer;
   std::string bytes(load - 1, 'a');
   bytes += "\r\nz\r\n";
   EXPECT_EQ(lines_of(bytes), (Lines{std::string(255, 'a'), "z"}));
   std::string z(load - 2, 'b');
   z += "\r\n\x1Atail";
   EXPECT_EQ(lines_of(z), (Lines{std::string(255, 'b')}));
+}
+
+TEST_F(TextFileTest, ManyLoadsOfMixedLines) {
+  // Lines of every length up to past 255, ended by CR LF, CR alone or CR CR
+  // LF, over several buffer loads: every line end falls somewhere on a
+  // load's edge once.
+  std::string bytes;
+  std::uint32_t seed = 99;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  const char* ends[] = {"\r\n", "\r", "\r\r\n", "\r\n\n"};
+  while (bytes.size() < 3 * DosFile::Impl::kTextBuffer) {
+    bytes += std::string(next() % 300, static_cast<char>('a' + next() % 26));
+    bytes += ends[next() % 4];
+  }
+  EXPECT_GT(lines_of(bytes, 100000).size(), 1000u);
 }
 
 TEST_F(TextFileTest, WritingUsesCrLf) {

@@ -50,8 +50,8 @@ class FileBrowser : public InputTest {
 std::string expected_line(const std::string& name, const std::string& text, const std::string& size) {
   std::string s = name;
   s.resize(12, ' ');
-  s += "   " + text;
-  if (!size.empty()) s += " " + std::string(9 - size.size(), ' ') + size;
+  s.append("   ").append(text);
+  if (!size.empty()) s.append(1, ' ').append(9 - size.size(), ' ').append(size);
   s.resize(37, ' ');
   return s;
 }
@@ -138,7 +138,7 @@ TEST_F(FileBrowser, ShortListStopsOnTheLastEntry) {
 }
 
 TEST_F(FileBrowser, ScrollsOneLineAtTheEdges) {
-  for (int i = 1; i <= 13; ++i) tree.file("F" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+  for (int i = 1; i <= 13; ++i) tree.file(std::string(i < 10 ? "F0" : "F") + std::to_string(i));
   const std::string dir = here();
   // Down to row 12, one more scrolls; back up to the top, one more scrolls back.
   Str r = browse(times(11, kDown) + kDown + kDown + times(11, kUp) + kUp + kEnter);
@@ -202,7 +202,7 @@ TEST_F(FileBrowser, DirectoryModeInASubdirectory) {
   tree.file("SUB1/INNER.TXT");
   const std::string dir = here();
   // V; down to SUB1 and in; Escape back to the files of SUB1; pick INNER.TXT.
-  Str r = browse("v" + kDown + kEnter + kEsc + kEnter);
+  Str r = browse(std::string("v") + kDown + kEnter + kEsc + kEnter);
   EXPECT_EQ(r, path_of(dir, "SUB1\\INNER.TXT"));
   EXPECT_EQ(here(), dir);
 
@@ -231,13 +231,13 @@ TEST_F(FileBrowser, BackslashGoesToTheRootAndDotDotUpOneLevel) {
   fs::current_path(tree.path / "SUB" / "DEEP");
   const std::string deep = here();
   // ".." (the bar starts there), then Escape: the files of SUB.
-  EXPECT_EQ(browse("V" + kEnter + kEsc + kEnter),
+  EXPECT_EQ(browse(std::string("V") + kEnter + kEsc + kEnter),
             Str(std::string_view(deep.substr(0, deep.rfind('\\')) + "\\")));
   EXPECT_EQ(here(), deep);
 
   // Up to "\", then Escape: a file of the root, or "0 Files" there.
   waits.shown.clear();
-  Str r = browse("V" + kUp + kEnter + kEsc + kEnter);
+  Str r = browse(std::string("V") + kUp + kEnter + kEsc + kEnter);
   ASSERT_GE(r.size(), 3u);
   EXPECT_EQ(r.substr(0, 3), Str("C:\\"));
   if (r.size() > 3) {
@@ -248,7 +248,7 @@ TEST_F(FileBrowser, BackslashGoesToTheRootAndDotDotUpOneLevel) {
 
 TEST_F(FileBrowser, DirectoryModeInTheRootStartsOnRowOne) {
   fs::current_path("/");
-  browse("V" + kEsc + kEsc);
+  browse(std::string("V") + kEsc + kEsc);
   const Shown& s = waits.shown[1];
   EXPECT_EQ(bar_row(s), 1);
   EXPECT_NE(name_of(s, 1), "\\           ");
@@ -260,7 +260,7 @@ TEST_F(FileBrowser, EscapeInDirectoryModeListsTheFilesOfTheDirectoryReached) {
   tree.file("TOP.TXT");
   tree.file("SUB/IN.TXT");
   const std::string dir = here();
-  browse("V" + kDown + kEnter + kEsc + kEsc);
+  browse(std::string("V") + kDown + kEnter + kEsc + kEsc);
   EXPECT_EQ(name_of(waits.shown[4], 1), "IN      .TXT");
   EXPECT_EQ(here(), dir);
 }
@@ -311,7 +311,7 @@ TEST_F(FileBrowser, ADirectoryThatCannotBeEnteredListsTheOldOneAgain) {
   tree.dir("GONE");
   tree.dir("STAY");
   const std::string dir = here();
-  fake.keys.type("V" + kDown);
+  fake.keys.type(std::string("V") + kDown);
   // Removed after the list was shown, before Enter.
   fake.keys.type(kEnter, 100);
   fake.keys.type(kEsc + kEsc, 200);
@@ -353,7 +353,7 @@ TEST_F(FileBrowser, MoreThan240DirectoriesListTheFirst240AndSayOverflow) {
     tree.dir(n);
   }
   // "\" and ".." come first, so D238 is the last one listed.
-  browse("V" + times(245, kDown) + kEnter + kEsc + kEsc);
+  browse(std::string("V") + times(245, kDown) + kEnter + kEsc + kEsc);
   const auto& w = waits.shown;
   EXPECT_EQ(name_of(w[246], kRows), "D238        ");
   // A scrolled-in directory line shows its size 0.
@@ -372,7 +372,7 @@ TEST_F(FileBrowser, ReturnsToADirectoryDeeperThan65Characters) {
   fs::current_path(tree.path / deep);
   const std::string dir = here();
   ASSERT_GT(dir.size(), 65u);
-  browse("V" + kEnter + kEsc + kEsc);  // up one level, then leave
+  browse(std::string("V") + kEnter + kEsc + kEsc);  // up one level, then leave
   EXPECT_EQ(here(), dir);
 }
 
