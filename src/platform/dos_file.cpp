@@ -2,9 +2,11 @@
 // close; every failure goes into the shared I/O result.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,6 +61,29 @@ int DosFile::Impl::put(const char* data, std::size_t n) {
     if (w == 0) return kErrDiskWrite;
     data += w;
     n -= static_cast<std::size_t>(w);
+  }
+  return 0;
+}
+
+int DosFile::Impl::put_pieces(std::span<const WriteBehind::Piece> pieces) {
+  std::vector<iovec> iov;
+  for (const WriteBehind::Piece& p : pieces)
+    if (!p.empty()) iov.push_back({const_cast<std::uint8_t*>(p.data()), p.size()});
+  std::size_t at = 0;  // the first piece not yet written whole
+  while (at < iov.size()) {
+    int count = static_cast<int>(std::min<std::size_t>(iov.size() - at, IOV_MAX));
+    ssize_t w = ::writev(fd, iov.data() + at, count);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return from_errno(errno, Op::kWrite);
+    }
+    if (w == 0) return kErrDiskWrite;
+    auto left = static_cast<std::size_t>(w);
+    while (at < iov.size() && left >= iov[at].iov_len) left -= iov[at++].iov_len;
+    if (left > 0) {
+      iov[at].iov_base = static_cast<char*>(iov[at].iov_base) + left;
+      iov[at].iov_len -= left;
+    }
   }
   return 0;
 }
@@ -320,9 +345,11 @@ WriteBehind* write_behind_for(DosFile::Impl& d, std::size_t want) {
   if (!d.behind && d.kind == Kind::kFile && want >= kLargeWrite) {
     struct stat st;
     if (fstat(d.fd, &st) == 0 && S_ISREG(st.st_mode))
-      d.behind = std::make_unique<WriteBehind>([&d](const std::uint8_t* data, std::size_t n) {
+      d.behind = std::make_unique<WriteBehind>([&d](std::span<const WriteBehind::Piece> pieces) {
+        std::size_t n = 0;
+        for (const WriteBehind::Piece& p : pieces) n += p.size();
         d.reserve_for(n);
-        return d.put(reinterpret_cast<const char*>(data), n);
+        return d.put_pieces(pieces);
       });
   }
   return d.behind.get();

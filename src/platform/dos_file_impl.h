@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/dos.h"
@@ -44,6 +45,7 @@ struct DosFile::Impl {
   // Each returns 0 or the DOS code of its failure.
   int fill();                                // text input: more bytes
   int put(const char* data, std::size_t n);  // all n bytes to the host
+  int put_pieces(std::span<const WriteBehind::Piece> pieces);  // all of them, in one call
   void reserve_for(std::size_t n);           // before a large block write
   int flush();                               // text output buffer
   int settle();                              // block writes on their way are done

@@ -5,7 +5,7 @@
 
 namespace kal {
 
-WriteBehind::WriteBehind(std::function<int(const std::uint8_t*, std::size_t)> put)
+WriteBehind::WriteBehind(std::function<int(std::span<const Piece>)> put)
     : put_(std::move(put)), thread_([this] { run(); }) {}
 
 WriteBehind::~WriteBehind() {
@@ -20,17 +20,24 @@ WriteBehind::~WriteBehind() {
 
 // False when an earlier write failed.
 bool WriteBehind::wait_for_room(std::unique_lock<std::mutex>& lock) {
-  done_.wait(lock, [&] { return !pending_ || error_ != 0; });
+  done_.wait(lock, [&] { return waiting_.size() < kMostWaiting || error_ != 0; });
   return error_ == 0;
+}
+
+std::vector<std::uint8_t> WriteBehind::spare_vector() {
+  if (spare_.empty()) return {};
+  std::vector<std::uint8_t> v = std::move(spare_.back());
+  spare_.pop_back();
+  return v;
 }
 
 int WriteBehind::write(const std::uint8_t* data, std::size_t n) {
   std::unique_lock lock(mutex_);
   if (!wait_for_room(lock)) return error_;
-  if (next_.size() < n) next_.resize(n);
-  std::memcpy(next_.data(), data, n);
-  next_len_ = n;
-  pending_ = true;
+  Taken t{spare_vector(), n};
+  if (t.bytes.size() < n) t.bytes.resize(n);
+  std::memcpy(t.bytes.data(), data, n);
+  waiting_.push_back(std::move(t));
   lock.unlock();
   work_.notify_one();
   return 0;
@@ -39,9 +46,9 @@ int WriteBehind::write(const std::uint8_t* data, std::size_t n) {
 int WriteBehind::take(std::vector<std::uint8_t>& bytes, std::size_t n) {
   std::unique_lock lock(mutex_);
   if (!wait_for_room(lock)) return error_;
-  std::swap(next_, bytes);
-  next_len_ = n;
-  pending_ = true;
+  Taken t{spare_vector(), n};
+  std::swap(t.bytes, bytes);
+  waiting_.push_back(std::move(t));
   lock.unlock();
   work_.notify_one();
   return 0;
@@ -49,26 +56,29 @@ int WriteBehind::take(std::vector<std::uint8_t>& bytes, std::size_t n) {
 
 int WriteBehind::wait() {
   std::unique_lock lock(mutex_);
-  done_.wait(lock, [&] { return !pending_ && !writing_; });
+  done_.wait(lock, [&] { return waiting_.empty() && !writing_; });
   return error_;
 }
 
 void WriteBehind::run() {
+  std::vector<Taken> group;
+  std::vector<Piece> pieces;
   std::unique_lock lock(mutex_);
   for (;;) {
-    work_.wait(lock, [&] { return pending_ || stopping_; });
-    if (!pending_) return;
-    // The taken bytes move over, so the caller can fill the other buffer.
-    std::swap(next_, busy_);
-    std::size_t n = next_len_;
-    pending_ = false;
+    work_.wait(lock, [&] { return !waiting_.empty() || stopping_; });
+    if (waiting_.empty()) return;
+    std::swap(group, waiting_);  // all that waits goes in one call
     writing_ = true;
-    bool failed = error_ != 0;  // after a failure nothing more is written
+    bool failed = error_ != 0;   // after a failure nothing more is written
     done_.notify_all();
     lock.unlock();
-    int rc = failed ? 0 : put_(busy_.data(), n);
+    pieces.clear();
+    for (const Taken& t : group) pieces.emplace_back(t.bytes.data(), t.n);
+    int rc = failed ? 0 : put_(pieces);
     lock.lock();
     if (rc != 0 && error_ == 0) error_ = rc;
+    for (Taken& t : group) spare_.push_back(std::move(t.bytes));
+    group.clear();
     writing_ = false;
     done_.notify_all();
   }

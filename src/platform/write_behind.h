@@ -1,13 +1,15 @@
 #pragma once
 // Large block writes to a disk file go to the host on a helper thread, so
 // that the program makes the next records of a long pager file while the
-// last ones are written. One write is on its way at a time; its failure
-// comes back from the next write or from wait().
+// last ones are written. Writes that wait meanwhile go to the host together,
+// in one call: a file system takes a few large writes faster than many
+// small ones. A failure comes back from a later write or from wait().
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -15,9 +17,11 @@ namespace kal {
 
 class WriteBehind {
  public:
-  // put: writes all the bytes to the host; 0 or the DOS code of its failure.
-  explicit WriteBehind(std::function<int(const std::uint8_t*, std::size_t)> put);
-  ~WriteBehind();  // waits for the write on its way
+  using Piece = std::span<const std::uint8_t>;
+  // put: writes all the pieces to the host, in order; 0 or the DOS code
+  // of its failure.
+  explicit WriteBehind(std::function<int(std::span<const Piece>)> put);
+  ~WriteBehind();  // waits for the writes on their way
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
 
@@ -31,13 +35,20 @@ class WriteBehind {
   int wait();
 
  private:
-  void run();
-  bool wait_for_room(std::unique_lock<std::mutex>& lock);
+  struct Taken {
+    std::vector<std::uint8_t> bytes;
+    std::size_t n = 0;
+  };
+  static constexpr std::size_t kMostWaiting = 3;
 
-  std::function<int(const std::uint8_t*, std::size_t)> put_;
-  std::vector<std::uint8_t> next_, busy_;  // taken; on its way
-  std::size_t next_len_ = 0;
-  bool pending_ = false, writing_ = false, stopping_ = false;
+  bool wait_for_room(std::unique_lock<std::mutex>& lock);
+  std::vector<std::uint8_t> spare_vector();
+  void run();
+
+  std::function<int(std::span<const Piece>)> put_;
+  std::vector<Taken> waiting_;              // taken, not yet on their way
+  std::vector<std::vector<std::uint8_t>> spare_;  // written, to be used again
+  bool writing_ = false, stopping_ = false;
   int error_ = 0;
   std::mutex mutex_;
   std::condition_variable work_, done_;

@@ -86,12 +86,13 @@ TEST_F(LargeWrites, AFullDiskIsReportedByALaterWriteOrTheClose) {
 
 TEST(WriteBehindFailure, StopsTheWritesAndComesBackFromTheNextCallAndTheWait) {
   std::vector<std::size_t> put;
-  WriteBehind behind([&](const std::uint8_t*, std::size_t n) {
-    put.push_back(n);
+  WriteBehind behind([&](std::span<const WriteBehind::Piece> pieces) {
+    for (const WriteBehind::Piece& p : pieces) put.push_back(p.size());
     return put.size() == 2 ? 101 : 0;
   });
   std::uint8_t bytes[10] = {};
   EXPECT_EQ(behind.write(bytes, 1), 0);
+  EXPECT_EQ(behind.wait(), 0);
   EXPECT_EQ(behind.write(bytes, 2), 0);  // taken; it fails on the way
   EXPECT_EQ(behind.wait(), 101);
   EXPECT_EQ(behind.write(bytes, 3), 101);
