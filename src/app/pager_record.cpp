@@ -39,11 +39,11 @@ std::uint64_t tabs_in(std::uint64_t w) {
   return (x - kOnes) & ~x & kHighs;
 }
 
-// Codes 1 to 31 are blanks in a record; 0 and 32 to 255 stay. Without a
-// branch, so the compiler takes many bytes at once.
-void blank_controls(std::uint8_t* record) {
+// The record from rec: codes 1 to 31 are blanks in a record; 0 and 32 to
+// 255 stay. Without a branch, so the compiler takes many bytes at once.
+void put_record(std::uint8_t* record, const std::uint8_t* rec) {
   for (int c = 0; c < kRecordLength; ++c) {
-    std::uint8_t b = record[c];
+    std::uint8_t b = rec[c];
     record[c] = static_cast<std::uint8_t>(b - 1u) < 31u ? ' ' : b;
   }
 }
@@ -114,8 +114,7 @@ void make_record(std::string_view line, int margin, std::uint8_t* record) {
     store8(out + k, kBlanks);
     for (int i = 0; i < std::min(columns - k, total - r); ++i) out[k + i] = work[r + i];
   }
-  std::memcpy(record, rec, kRecordLength);
-  blank_controls(record);
+  put_record(record, rec);
 }
 
 }  // namespace kal
