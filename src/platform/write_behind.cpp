@@ -18,14 +18,20 @@ WriteBehind::~WriteBehind() {
   thread_.join();
 }
 
-// False when an earlier write failed.
+// Until there is room for one more write and a vector to answer it with;
+// false when an earlier write failed.
 bool WriteBehind::wait_for_room(std::unique_lock<std::mutex>& lock) {
-  done_.wait(lock, [&] { return waiting_.size() < kMostWaiting || error_ != 0; });
+  done_.wait(lock, [&] {
+    return error_ != 0 || (waiting_.size() < kMostWaiting && (held_ < kHeld || !spare_.empty()));
+  });
   return error_ == 0;
 }
 
 std::vector<std::uint8_t> WriteBehind::spare_vector() {
-  if (spare_.empty()) return {};
+  if (held_ < kHeld) {
+    ++held_;
+    return {};
+  }
   std::vector<std::uint8_t> v = std::move(spare_.back());
   spare_.pop_back();
   return v;

@@ -40,6 +40,10 @@ class WriteBehind {
     std::size_t n = 0;
   };
   static constexpr std::size_t kMostWaiting = 3;
+  // The vectors it holds: the first takes are kept and answered with an
+  // empty vector, the later ones with a written one. So the memory a long
+  // file takes is the same however fast the host writes.
+  static constexpr std::size_t kHeld = 4;
 
   bool wait_for_room(std::unique_lock<std::mutex>& lock);
   std::vector<std::uint8_t> spare_vector();
@@ -48,6 +52,7 @@ class WriteBehind {
   std::function<int(std::span<const Piece>)> put_;
   std::vector<Taken> waiting_;              // taken, not yet on their way
   std::vector<std::vector<std::uint8_t>> spare_;  // written, to be used again
+  std::size_t held_ = 0;
   bool writing_ = false, stopping_ = false;
   int error_ = 0;
   std::mutex mutex_;
