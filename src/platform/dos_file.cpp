@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -131,7 +131,11 @@ int DosFile::Impl::close() {
   } else if (fd >= 0) {
     // What was reserved past the end is given back.
     struct stat st;
-    if (reserved > 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ftruncate(fd, st.st_size);
+    if (reserved > 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      if (ftruncate(fd, st.st_size) != 0) {
+        // The file keeps the reserved blocks, but loses no byte.
+      }
+    }
     reserved = 0;
     if (::close(fd) < 0 && errno != EINTR && writing && !rc) rc = from_errno(errno, Op::kClose);
   }
