@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 #include "app/pager_record.h"
 #include "platform/text_lines.h"
@@ -28,7 +29,12 @@ RecordMaker::RecordMaker(int margin, int helpers) : margin_(margin) {
   // Every helper has a batch to make while the caller fills the next one
   // and writes the oldest.
   ring_.resize(static_cast<std::size_t>(helpers) + 2);
-  for (int i = 0; i < helpers; ++i) helpers_.emplace_back([this] { help(); });
+  // A host that gives no more threads leaves the work to fewer helpers,
+  // or to the caller.
+  try {
+    for (int i = 0; i < helpers; ++i) helpers_.emplace_back([this] { help(); });
+  } catch (const std::system_error&) {
+  }
 }
 
 RecordMaker::~RecordMaker() {

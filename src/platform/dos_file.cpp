@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 #include "platform/dos.h"
 #include "platform/dos_errors.h"
@@ -348,13 +349,18 @@ namespace {
 WriteBehind* write_behind_for(DosFile::Impl& d, std::size_t want) {
   if (!d.behind && d.kind == Kind::kFile && want >= kLargeWrite) {
     struct stat st;
-    if (fstat(d.fd, &st) == 0 && S_ISREG(st.st_mode))
-      d.behind = std::make_unique<WriteBehind>([&d](std::span<const WriteBehind::Piece> pieces) {
-        std::size_t n = 0;
-        for (const WriteBehind::Piece& p : pieces) n += p.size();
-        d.reserve_for(n);
-        return d.put_pieces(pieces);
-      });
+    if (fstat(d.fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      try {
+        d.behind = std::make_unique<WriteBehind>([&d](std::span<const WriteBehind::Piece> pieces) {
+          std::size_t n = 0;
+          for (const WriteBehind::Piece& p : pieces) n += p.size();
+          d.reserve_for(n);
+          return d.put_pieces(pieces);
+        });
+      } catch (const std::system_error&) {
+        // No thread to be had: the file is written as the program goes.
+      }
+    }
   }
   return d.behind.get();
 }
