@@ -11,9 +11,12 @@ namespace kal {
 
 namespace {
 
-// Blocks below this size (a line that did not lie whole in the file's
-// buffer) are copied to the end of the batch before them.
+// Blocks below this size (a line longer than the file's buffer, the last
+// line without its CR) are copied to the end of the batch before them,
+// while it has room.
 constexpr std::size_t kSmallBlock = 4096;
+// A batch begun with a small block has room for this many bytes of them.
+constexpr std::size_t kSmallBatch = 64 * 1024;
 
 }  // namespace
 
@@ -51,10 +54,11 @@ bool RecordMaker::add(std::vector<char>& block, std::string_view text) {
   const bool small = text.size() < kSmallBlock;
   if (small && filling_open_) {
     Batch& b = ring_[filling_];
-    if (b.text.size() < b.end + text.size()) b.text.resize(b.end + text.size());
-    std::memcpy(b.text.data() + b.end, text.data(), text.size());
-    b.end += text.size();
-    return true;
+    if (b.end + text.size() <= b.text.size()) {
+      std::memcpy(b.text.data() + b.end, text.data(), text.size());
+      b.end += text.size();
+      return true;
+    }
   }
   flush();
   Batch& b = ring_[filling_];
@@ -66,7 +70,7 @@ bool RecordMaker::add(std::vector<char>& block, std::string_view text) {
   if (small) {
     // Copied into what the batch holds; it never shrinks, so that it can
     // become the file's buffer again without being cleared.
-    if (b.text.size() < text.size()) b.text.resize(text.size());
+    if (b.text.size() < kSmallBatch) b.text.resize(kSmallBatch);
     std::memcpy(b.text.data(), text.data(), text.size());
     b.begin = 0;
   } else {

@@ -32,13 +32,22 @@ constexpr std::size_t kLargeWrite = 64 * 1024;
 // ---------------------------------------------------------------- Impl
 
 int DosFile::Impl::fill() {
+  pos = len = 0;
+  return top_up();
+}
+
+int DosFile::Impl::top_up() {
   if (at_end) return 0;
   if (buf.size() < kTextBuffer) buf.resize(kTextBuffer);
-  pos = len = 0;
+  if (pos > 0) {
+    std::memmove(buf.data(), buf.data() + pos, len - pos);
+    len -= pos;
+    pos = 0;
+  }
   for (;;) {
-    ssize_t n = ::read(fd, buf.data(), buf.size());
+    ssize_t n = ::read(fd, buf.data() + len, kTextBuffer - len);
     if (n > 0) {
-      len = static_cast<std::size_t>(n);
+      len += static_cast<std::size_t>(n);
       return 0;
     }
     if (n == 0) {
@@ -494,46 +503,56 @@ std::string_view Dos::read_text_block(DosFile& f, std::vector<char>& block) {
     set_io(d.mode == Mode::kClosed ? kErrNotOpen : kErrNotInput);
     return {};
   }
-  if (d.pos == d.len) {
-    if (int e = d.fill()) {
+  for (;;) {
+    if (d.pos == d.len) {
+      if (int e = d.fill()) {
+        set_io(e);
+        return {};
+      }
+      if (d.len == 0) return {};  // physical end
+    }
+    const char* p = d.buf.data() + d.pos;
+    const char* end = d.buf.data() + d.len;
+    const char* stop = nullptr;
+    // The text ends at a Ctrl-Z, which stays for eof() to see; the line
+    // it cuts short is whole.
+    if (auto* z = static_cast<const char*>(std::memchr(p, 0x1A, static_cast<std::size_t>(end - p)))) {
+      stop = z;
+    } else {
+      // Up to the last CR whose next byte is in the buffer too, so that
+      // its LF goes with it.
+      auto* last = static_cast<const char*>(memrchr(p, '\r', static_cast<std::size_t>(end - p)));
+      if (last && last + 1 == end) last = static_cast<const char*>(memrchr(p, '\r', static_cast<std::size_t>(last - p)));
+      if (last) stop = last + 1 + (last[1] == '\n' ? 1 : 0);
+    }
+    if (stop) {
+      const std::size_t from = d.pos, to = d.pos + static_cast<std::size_t>(stop - p);
+      if (to - from < DosFile::Impl::kTextBuffer / 16) {
+        d.pos = to;
+        return copy_block(block, {p, to - from});
+      }
+      // Most of a buffer: the buffer itself goes to the caller, and the
+      // caller's vector becomes the buffer, with the bytes still to be read.
+      std::swap(d.buf, block);
+      if (d.buf.size() < DosFile::Impl::kTextBuffer) d.buf.resize(DosFile::Impl::kTextBuffer);
+      std::memcpy(d.buf.data(), block.data() + to, d.len - to);
+      d.len -= to;
+      d.pos = 0;
+      return {block.data() + from, to - from};
+    }
+    // No whole line yet: the rest of it is read in behind what is there,
+    // while the buffer has room and the file goes on.
+    if (d.at_end || d.len - d.pos >= DosFile::Impl::kTextBuffer) break;
+    if (int e = d.top_up()) {
       set_io(e);
       return {};
     }
-    if (d.len == 0) return {};  // physical end
   }
-  const char* p = d.buf.data() + d.pos;
-  const char* end = d.buf.data() + d.len;
-  const char* stop = nullptr;
-  // The text ends at a Ctrl-Z, which stays for eof() to see; the line it
-  // cuts short is whole.
-  if (auto* z = static_cast<const char*>(std::memchr(p, 0x1A, static_cast<std::size_t>(end - p)))) {
-    stop = z;
-  } else {
-    // Up to the last CR whose next byte is in the buffer too, so that its
-    // LF goes with it.
-    auto* last = static_cast<const char*>(memrchr(p, '\r', static_cast<std::size_t>(end - p)));
-    if (last && last + 1 == end) last = static_cast<const char*>(memrchr(p, '\r', static_cast<std::size_t>(last - p)));
-    if (last) stop = last + 1 + (last[1] == '\n' ? 1 : 0);
-  }
-  if (!stop) {
-    // One line that does not lie whole in the buffer: as read_line has it.
-    std::string_view line = read_line_view(f);
-    if (io_) return {};
-    return copy_block(block, line, "\r");
-  }
-  const std::size_t from = d.pos, to = d.pos + static_cast<std::size_t>(stop - p);
-  if (to - from < DosFile::Impl::kTextBuffer / 16) {
-    d.pos = to;
-    return copy_block(block, {p, to - from});
-  }
-  // Most of a buffer: the buffer itself goes to the caller, and the
-  // caller's vector becomes the buffer, with the bytes still to be read.
-  std::swap(d.buf, block);
-  if (d.buf.size() < DosFile::Impl::kTextBuffer) d.buf.resize(DosFile::Impl::kTextBuffer);
-  std::memcpy(d.buf.data(), block.data() + to, d.len - to);
-  d.len -= to;
-  d.pos = 0;
-  return {block.data() + from, to - from};
+  // A line longer than the buffer, or the last one without its CR: as
+  // read_line has it.
+  std::string_view line = read_line_view(f);
+  if (io_) return {};
+  return copy_block(block, line, "\r");
 }
 
 bool Dos::eof(DosFile& f) {

@@ -43,7 +43,8 @@ struct DosFile::Impl {
   ~Impl() { close(); }
 
   // Each returns 0 or the DOS code of its failure.
-  int fill();                                // text input: more bytes
+  int fill();                                // text input: the next bytes
+  int top_up();                              // text input: more bytes behind those left
   int put(const char* data, std::size_t n);  // all n bytes to the host
   int put_pieces(std::span<const WriteBehind::Piece> pieces);  // all of them, in one call
   void reserve_for(std::size_t n);           // before a large block write

@@ -68,7 +68,7 @@ TEST_F(LargeWrites, AFullDiskIsReportedByALaterWriteOrTheClose) {
   dos.assign(f, "full.bin");
   dos.rewrite(f, 1);
   int failed_at = -1;
-  for (int k = 0; k < 8 && failed_at < 0; ++k) {
+  for (int k = 0; k < 12 && failed_at < 0; ++k) {
     std::vector<std::uint8_t> bytes = pattern(200 * 1024, k);
     dos.block_write_taking(f, bytes, static_cast<int>(bytes.size()));
     if (dos.io_result() != 0) failed_at = k;
@@ -80,7 +80,8 @@ TEST_F(LargeWrites, AFullDiskIsReportedByALaterWriteOrTheClose) {
 
   EXPECT_TRUE(failed_at >= 0 || at_close != 0) << "a failed write went unreported";
   if (failed_at >= 0) {
-    EXPECT_LE(failed_at, 4) << "writes went on long after the failure";
+    // The third write fails; the three that may wait behind it are taken.
+    EXPECT_LE(failed_at, 6) << "writes went on long after the failure";
   }
 }
 

@@ -82,6 +82,8 @@ TEST_F(TextFileTest, LinesAcrossTheReadBuffer) {
   std::string bytes(load - 1, 'a');
   bytes += "\r\nz\r\n";
   EXPECT_EQ(lines_of(bytes), (Lines{std::string(255, 'a'), "z"}));
+  // A line longer than a whole load, then lines after it.
+  EXPECT_EQ(lines_of(std::string(load + 100, 'q') + "\r\nnext\r\nlast"), (Lines{std::string(255, 'q'), "next", "last"}));
   std::string z(load - 2, 'b');
   z += "\r\n\x1Atail";
   EXPECT_EQ(lines_of(z), (Lines{std::string(255, 'b')}));
