@@ -17,6 +17,9 @@ namespace {
 constexpr std::size_t kSmallBlock = 4096;
 // A batch begun with a small block has room for this many bytes of them.
 constexpr std::size_t kSmallBatch = 64 * 1024;
+// The records made at once; a batch of more lines is made and written in
+// turns. About a 64 KB block of text as it usually is.
+constexpr std::size_t kLinesAtOnce = 2048;
 
 }  // namespace
 
@@ -78,6 +81,7 @@ bool RecordMaker::add(std::vector<char>& block, std::string_view text) {
     b.begin = static_cast<std::size_t>(text.data() - b.text.data());
   }
   b.end = b.begin + text.size();
+  b.next = b.begin;
   filling_open_ = true;
   return true;
 }
@@ -113,26 +117,31 @@ RecordMaker::Records RecordMaker::oldest() {
 }
 
 void RecordMaker::pop() {
+  Batch& b = ring_[oldest_];
+  bool more;
   {
     std::lock_guard lock(mutex_);
-    ring_[oldest_].state = State::free;
+    more = b.next < b.end;
+    if (!more) b.state = State::free;
+  }
+  if (more) {
+    submit(b);  // the rest of its lines; it stays the oldest
+    return;
   }
   oldest_ = (oldest_ + 1) % ring_.size();
 }
 
 void RecordMaker::make(Batch& b) const {
-  std::string_view text(b.text.data() + b.begin, b.end - b.begin);
-  // Room for as many lines as there are CRs, and one without, in steps of
-  // 1024 lines: the memory taken depends on how dense the lines are, not on
-  // how long the source is.
-  std::size_t most = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r')) + 1;
-  most = (most + 1023) / 1024 * 1024;
-  if (b.records.size() < most * kRecordLength) b.records.resize(most * kRecordLength);
+  // At most so many lines a time: a text of short lines takes as much
+  // memory as any other.
+  if (b.records.size() < kLinesAtOnce * kRecordLength) b.records.resize(kLinesAtOnce * kRecordLength);
+  std::string_view text(b.text.data() + b.next, b.end - b.next);
   std::size_t n = 0;
-  while (!text.empty()) {
+  while (!text.empty() && n < kLinesAtOnce) {
     make_record(next_text_line(text), margin_, b.records.data() + n * kRecordLength);
     ++n;
   }
+  b.next = b.end - text.size();
   b.lines = static_cast<int>(n);
 }
 

@@ -42,7 +42,8 @@ class RecordMaker {
   // The oldest batch's records, waiting while they are being made; no
   // lines when nothing is waiting for the caller.
   Records oldest();
-  // The oldest records have been written.
+  // The oldest records have been written. A batch of many short lines
+  // comes back in turns: its next records are made then.
   void pop();
 
  private:
@@ -50,8 +51,9 @@ class RecordMaker {
   struct Batch {
     std::vector<char> text;
     std::size_t begin = 0, end = 0;  // where the lines lie in text
-    std::vector<std::uint8_t> records;  // grows to the most lines a batch held
-    int lines = 0;
+    std::size_t next = 0;            // the first line not yet made
+    std::vector<std::uint8_t> records;
+    int lines = 0;                   // made, waiting to be written
     State state = State::free;
   };
 

@@ -23,8 +23,9 @@ std::string one_by_one(std::string_view text, int margin) {
 }
 
 TEST(RecordMaker, SameRecordsInOrderWithAnyNumberOfHelpers) {
-  // Lines with TABs, long ones, empty ones; cut into large blocks with a
-  // small one (a line on its own) between them, as the source file gives.
+  // Lines with TABs, long ones, empty ones, blocks of thousands of empty
+  // lines; cut into large blocks with a small one (a line on its own)
+  // between them, as the source file gives.
   std::vector<std::string> blocks;
   std::string all;
   std::uint32_t seed = 5;
@@ -32,6 +33,7 @@ TEST(RecordMaker, SameRecordsInOrderWithAnyNumberOfHelpers) {
   for (int b = 0; b < 40; ++b) {
     std::string block;
     std::size_t size = b % 2 ? 20 + next() % 200 : 5000 + next() % 60000;
+    if (b % 10 == 4) block = std::string(9000, '\r');  // more lines than are made at once
     while (block.size() < size) {
       std::string line(next() % 120, 'x');
       for (char& c : line)
