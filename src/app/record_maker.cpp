@@ -24,9 +24,9 @@ constexpr std::size_t kLinesAtOnce = 2048;
 }  // namespace
 
 int RecordMaker::helpers_for_this_machine() {
-  // Making the records takes several times as long as reading the text;
-  // with five helpers the writing of the records is what the rest waits
-  // for, and more would only wait too.
+  // Making the records takes several times as long as reading the text
+  // and writing them; past five helpers the reading and the writing set
+  // the pace, and more would only wait.
   unsigned cores = std::thread::hardware_concurrency();
   return static_cast<int>(std::clamp(cores, 1u, 6u)) - 1;
 }
