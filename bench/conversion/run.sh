@@ -2,9 +2,9 @@
 # Converting a large text in plain mode, timed beside two peers on the same
 # file: cat to a file (the floor) and an expand | awk pipeline that makes the
 # same 80-character records; a one-line source shows what the run costs
-# besides the conversion. Then the same conversions in a terminal (tmux)
-# beside plain mode, and the peak memory for a 1 MB and a 100 MB source,
-# which must be the same.
+# besides the conversion, and a UTF-8 text of the same size what decoding
+# costs. Then the same conversions in a terminal (tmux) beside plain mode,
+# and the peak memory for a 1 MB and a 100 MB source, which must be the same.
 #
 #   bench/conversion/run.sh [build-out-dir]     (default: build/out)
 #   SIZE_MB=100 RUNS=5 bench/conversion/run.sh
@@ -29,26 +29,31 @@ trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
 
 # Lines of mixed length (0 to about 150 characters), some with TABs, the
-# same every time.
-make_text() {  # size in MB, file
-  awk -v target=$(( $1 * 1024 * 1024 )) 'BEGIN {
+# same every time. The UTF-8 flavour is the text as a Linux user has it: LF
+# line ends, and umlauts, German quotes and dashes on most lines.
+make_text() {  # size in MB, file[, utf8]
+  LC_ALL=C awk -v target=$(( $1 * 1024 * 1024 )) -v utf8="${3:-}" 'BEGIN {
     words[0] = "Kalvisto"; words[1] = "Textdatei"; words[2] = "\t"; words[3] = "und";
     words[4] = "Programm"; words[5] = "Zeile"; words[6] = "\t\t"; words[7] = "80";
-    words[8] = "Rand"; words[9] = "ESC";
+    words[8] = "Rand"; words[9] = "ESC"; end = "\r\n";
+    if (utf8) {
+      words[1] = "Grüße"; words[5] = "„Zeile“ –"; words[8] = "Ränder…"; end = "\n";
+    }
     n = 0; seed = 7;
     while (n < target) {
       seed = (seed * 1103515245 + 12345) % 2147483648;
       count = seed % 20;
       line = "";
       for (k = 0; k < count; k++) line = line words[(seed + k * 7) % 10] " ";
-      printf "%s\r\n", line;
-      n += length(line) + 2;
+      printf "%s%s", line, end;
+      n += length(line) + length(end);
     }
   }' > "$2"
 }
 
 make_text "$size_mb" big.txt
 make_text 1 small.txt
+make_text "$size_mb" utf8.txt utf8
 printf 'Eine Zeile\r\n' > one.txt
 printf '\r\r\r' > keys   # margin, text colour, status colour as offered
 
@@ -61,8 +66,9 @@ echo "source: $(stat -c %s big.txt) bytes, $(wc -l < big.txt) lines"
 # but converts next to nothing: the difference between the two is the
 # conversion itself.
 hyperfine --warmup 1 --runs "$runs" --export-csv plain.csv \
-  --prepare 'rm -f BIG.COM ONE.COM peer.txt' \
+  --prepare 'rm -f BIG.COM UTF8.COM ONE.COM peer.txt' \
   -n kalvisto "kalvisto big.txt big.com < keys > /dev/null" \
+  -n 'kalvisto UTF-8' "kalvisto utf8.txt utf8.com < keys > /dev/null" \
   -n 'kalvisto one line' "kalvisto one.txt one.com < keys > /dev/null" \
   -n cat "cat big.txt > peer.txt" \
   -n 'expand | awk' "expand -t 8 big.txt | awk -v b='$blanks' '{ sub(/\r\$/, \"\"); printf \"%s\", substr(\" \" \$0 b, 1, 80) }' > peer.txt"
@@ -70,10 +76,11 @@ hyperfine --warmup 1 --runs "$runs" --export-csv plain.csv \
 # command,mean,... -> the mean of one command, in seconds
 mean_of() { awk -F, -v n="$1" '$1 == n { print $2 }' plain.csv; }
 awk -v k="$(mean_of kalvisto)" -v o="$(mean_of 'kalvisto one line')" -v c="$(mean_of cat)" \
-    -v p="$(mean_of 'expand | awk')" 'BEGIN {
+    -v p="$(mean_of 'expand | awk')" -v u="$(mean_of 'kalvisto UTF-8')" 'BEGIN {
   printf "whole run:  %.3f s, %.2f times cat\n", k, k / c
-  printf "conversion: %.3f s (whole run less the one-line run), %.2f times cat (target: at most 2)\n", k - o, (k - o) / c
-  printf "expand | awk: %.3f s, %.1f times the whole run (target: slower than the whole run)\n", p, p / k }'
+  printf "conversion: %.3f s (whole run less the one-line run), %.2f times cat (target: at most 5)\n", k - o, (k - o) / c
+  printf "expand | awk: %.3f s, %.1f times the whole run (target: at least 8)\n", p, p / k
+  printf "UTF-8 text: %.3f s, conversion %.2f times that of the CP437 text\n", u, (u - o) / (k - o) }'
 
 # The pager file has one record per line.
 lines=$(wc -l < big.txt)
@@ -152,3 +159,4 @@ peak() {  # source file -> peak resident set in KB
 }
 echo "peak memory, 1 MB source:   $(peak small.txt) KB"
 echo "peak memory, ${size_mb} MB source: $(peak big.txt) KB"
+echo "peak memory, ${size_mb} MB UTF-8:  $(peak utf8.txt) KB"

@@ -182,9 +182,8 @@ void run_program() {
   target_name = upcase(target);
   // Writing the pager file over its own source would empty the source
   // before a line of it is read, and report an empty pager file as success.
-  Str existing;
-  if (file_exists(target_name) && file_lookup(target_name, existing) && existing == source_name)
-    error_exit("Ziel");
+  // A link is the same file under another name.
+  if (dos.same_file(target_name, source_name)) error_exit("Ziel");
 
   const int margin = options_step();
   PagerJob job;

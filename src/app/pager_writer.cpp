@@ -1,11 +1,9 @@
 #include "app/pager_writer.h"
 
-#include <span>
 #include <string_view>
 #include <vector>
 
 #include "app/main_flow.h"
-#include "app/record_maker.h"
 #include "errors/error_box.h"
 #include "platform/pc.h"
 #include "util/file_lookup.h"
@@ -17,6 +15,8 @@ namespace {
 
 constexpr int kCloseError = 15;  // "Datei konnte nicht geschlossen werden!"
 constexpr std::uint8_t kEsc = 27;
+// Records go to the target in batches of this many, one write each.
+constexpr int kBatchRecords = 2048;
 
 void close_reporting(DosFile& f, bool& failed) {
   Dos& dos = pc().dos;
@@ -144,43 +144,37 @@ PagerResult write_pager_file(const PagerJob& job) {
   con.writeln();
 
   // The records follow the stub as raw bytes through the file that wrote
-  // the stub, so no byte of the stub is ever cut off. They are made on
-  // helper threads while the lines are read; the source and the target are
-  // only ever touched here.
-  RecordMaker maker(static_cast<int>(job.margin_prefix.size()), RecordMaker::helpers_for_this_machine());
+  // the stub, so no byte of the stub is ever cut off. One line at a time:
+  // read, the tab rule and the margin, the record, into the batch.
+  const int margin = static_cast<int>(job.margin_prefix.size());
+  std::vector<std::uint8_t> batch(static_cast<std::size_t>(kBatchRecords) * kRecordLength);
+  int in_batch = 0;
   LineCounter counter;
-  auto write_oldest = [&] {
-    RecordMaker::Records records = maker.oldest();
-    int n = static_cast<int>(records.size);
-    int written = dos.block_write_taking(target, *records.bytes, n);
-    maker.pop();
+  auto write_batch = [&] {
+    int n = in_batch * kRecordLength;
+    in_batch = 0;
+    if (n == 0) return true;
+    int written = dos.block_write(target, batch.data(), n);
     if (dos.io_result() != 0 || written != n) return false;
-    counter.add(con, records.lines);
+    counter.add(con, n / kRecordLength);
     return true;
   };
 
   PagerResult result = PagerResult::done;
-  std::vector<char> block;
-  while (result == PagerResult::done) {
-    std::string_view text = dos.read_text_block(source, block);
-    if (dos.pending_io() != 0) {
-      dos.io_result();
-      result = PagerResult::source_failed;
+  while (!dos.eof(source)) {
+    std::string_view line = dos.read_line_view(source);
+    if (dos.pending_io() != 0) break;
+    make_record(line, margin, batch.data() + static_cast<std::size_t>(in_batch) * kRecordLength);
+    if (++in_batch == kBatchRecords && !write_batch()) {
+      result = PagerResult::target_failed;
       break;
     }
-    if (text.empty()) break;  // the end of the text
-    while (!maker.add(block, text)) {
-      if (!write_oldest()) {
-        result = PagerResult::target_failed;
-        break;
-      }
-    }
   }
-  if (result == PagerResult::done) {
-    maker.flush();
-    while (result == PagerResult::done && maker.oldest().lines > 0)
-      if (!write_oldest()) result = PagerResult::target_failed;
+  if (dos.pending_io() != 0) {
+    dos.io_result();
+    result = PagerResult::source_failed;
   }
+  if (result == PagerResult::done && !write_batch()) result = PagerResult::target_failed;
   if (result == PagerResult::done) {
     const std::uint8_t esc = kEsc;
     int written = dos.block_write(target, &esc, 1);

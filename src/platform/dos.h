@@ -95,16 +95,12 @@ class Dos {
   // Records moved; a failure sets the I/O result.
   int block_read(DosFile& f, void* buf, int count);
   int block_write(DosFile& f, const void* buf, int count);
-  // The same for a long file's records, without a copy: the bytes may be
-  // taken with their vector, which then comes back holding other memory
-  // (its contents lost).
-  int block_write_taking(DosFile& f, std::vector<std::uint8_t>& bytes, int count);
-  Str read_line(DosFile& f);  // up to CR or Ctrl-Z, 255 at most, then past CR LF
-  // For long texts: the next whole lines as they stand in the file, for
-  // next_text_line (text_lines.h) to take apart into the lines read_line
-  // gives; empty at the end. They lie in block, which the file may take
-  // in exchange for its own buffer, so that nothing is copied.
-  std::string_view read_text_block(DosFile& f, std::vector<char>& block);
+  // The next line of a text file: up to CR LF, a CR or an LF, or up to a
+  // Ctrl-Z (the text ends there); 255 characters at most, the rest of a
+  // longer line skipped. A text that is UTF-8 comes as CP437 (utf8_text.h).
+  Str read_line(DosFile& f);
+  // The same without a copy, valid until the file is read again.
+  std::string_view read_line_view(DosFile& f);
   bool eof(DosFile& f);       // physical end or Ctrl-Z next
   void write_text(DosFile& f, const Str& s);
   void writeln_text(DosFile& f, const Str& s = {});
@@ -116,6 +112,8 @@ class Dos {
   int find_first(const Str& pattern, std::uint8_t attr_mask, SearchRec& r);  // 0 found
   int find_next(SearchRec& r);
   int get_file_attr(const Str& name, std::uint8_t& attr);  // 0 ok
+  // Whether two names lead to one file (links followed), however spelled.
+  bool same_file(const Str& a, const Str& b);
   std::int64_t disk_free(int drive);  // drive 0 current, 3 C:; -1 invalid
   int current_drive();                // 0 = A:, 2 = C:
   void select_disk(int drive);        // 0 = A:
@@ -159,7 +157,6 @@ class Dos {
   }
 
  private:
-  std::string_view read_line_view(DosFile& f);  // read_line without a copy
   int io_ = 0;
   int child_code_ = 0;
   std::vector<std::string> args_;

@@ -2,16 +2,18 @@
 // close; every failure goes into the shared I/O result.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <system_error>
 
 #include "platform/dos.h"
 #include "platform/dos_errors.h"
@@ -25,29 +27,16 @@ using dos_errors::Op;
 using Mode = DosFile::Impl::Mode;
 using Kind = DosFile::Impl::Kind;
 
-// A block write at least this large is a long file being written: its disk
-// space is reserved ahead, and it goes to the host behind the program.
-constexpr std::size_t kLargeWrite = 64 * 1024;
-
 // ---------------------------------------------------------------- Impl
 
 int DosFile::Impl::fill() {
   pos = len = 0;
-  return top_up();
-}
-
-int DosFile::Impl::top_up() {
   if (at_end) return 0;
   if (buf.size() < kTextBuffer) buf.resize(kTextBuffer);
-  if (pos > 0) {
-    std::memmove(buf.data(), buf.data() + pos, len - pos);
-    len -= pos;
-    pos = 0;
-  }
   for (;;) {
-    ssize_t n = ::read(fd, buf.data() + len, kTextBuffer - len);
+    ssize_t n = ::read(fd, buf.data(), kTextBuffer);
     if (n > 0) {
-      len += static_cast<std::size_t>(n);
+      len = static_cast<std::size_t>(n);
       return 0;
     }
     if (n == 0) {
@@ -75,54 +64,6 @@ int DosFile::Impl::put(const char* data, std::size_t n) {
   return 0;
 }
 
-int DosFile::Impl::put_pieces(std::span<const WriteBehind::Piece> pieces) {
-  std::vector<iovec> iov;
-  for (const WriteBehind::Piece& p : pieces)
-    if (!p.empty()) iov.push_back({const_cast<std::uint8_t*>(p.data()), p.size()});
-  std::size_t at = 0;  // the first piece not yet written whole
-  while (at < iov.size()) {
-    int count = static_cast<int>(std::min<std::size_t>(iov.size() - at, IOV_MAX));
-    ssize_t w = ::writev(fd, iov.data() + at, count);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return from_errno(errno, Op::kWrite);
-    }
-    if (w == 0) return kErrDiskWrite;
-    auto left = static_cast<std::size_t>(w);
-    while (at < iov.size() && left >= iov[at].iov_len) left -= iov[at++].iov_len;
-    if (left > 0) {
-      iov[at].iov_base = static_cast<char*>(iov[at].iov_base) + left;
-      iov[at].iov_len -= left;
-    }
-  }
-  return 0;
-}
-
-// Space taken in large steps lets the file system place a long pager file
-// in few extents and write it about a third faster. Only a hint: when the
-// host cannot reserve, the writes go on as they would.
-void DosFile::Impl::reserve_for(std::size_t n) {
-  constexpr off_t kStep = 16 * 1024 * 1024;
-  if (kind != Kind::kFile || reserve_failed || n < kLargeWrite) return;
-  off_t at = lseek(fd, 0, SEEK_CUR);
-  if (at < 0) return;
-  off_t need = at + static_cast<off_t>(n);
-  if (need <= reserved) return;
-  off_t from = std::max(reserved, at);
-  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, from, need - from + kStep) == 0) {
-    reserved = need + kStep;
-  } else {
-    reserve_failed = true;  // not supported here, or the disk is nearly full
-  }
-}
-
-int DosFile::Impl::settle() {
-  if (!behind) return 0;
-  int rc = behind->wait();
-  behind.reset();
-  return rc;
-}
-
 int DosFile::Impl::flush() {
   if (mode != Mode::kTextOut || len == 0) return 0;
   int rc = put(buf.data(), len);
@@ -132,21 +73,12 @@ int DosFile::Impl::flush() {
 
 int DosFile::Impl::close() {
   if (mode == Mode::kClosed) return 0;
-  int rc = settle();
-  if (int f = flush(); !rc) rc = f;
+  int rc = flush();
   bool writing = mode != Mode::kTextIn;
   if (kind == Kind::kPrinter || kind == Kind::kPrinterOff) {
     int p = printer_close(*this);
     if (!rc) rc = p;
   } else if (fd >= 0) {
-    // What was reserved past the end is given back.
-    struct stat st;
-    if (reserved > 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-      if (ftruncate(fd, st.st_size) != 0) {
-        // The file keeps the reserved blocks, but loses no byte.
-      }
-    }
-    reserved = 0;
     if (::close(fd) < 0 && errno != EINTR && writing && !rc) rc = from_errno(errno, Op::kClose);
   }
   fd = -1;
@@ -156,6 +88,7 @@ int DosFile::Impl::close() {
   buf.shrink_to_fit();
   pos = len = 0;
   at_end = false;
+  utf8 = false;
   return rc;
 }
 
@@ -170,17 +103,22 @@ namespace {
 enum class Device { kNone, kNul, kPrinter };
 
 // DOS finds its devices under their names in any directory, with any
-// extension: "LPT1", "PRN", "NUL", "C:\OUT\NUL.TXT".
+// extension: "LPT1", "PRN", "NUL", "C:\OUT\NUL.TXT". On the host such a
+// name may be a user's own file (nul.txt, prn.doc): when it exists, it is
+// that file. Only the bare device name, as the program itself uses it, is
+// always the device.
 Device device_of(const Str& name) {
   std::string_view v = name.view();
   if (!v.empty() && v.back() == ':') v.remove_suffix(1);
   std::size_t cut = v.find_last_of("\\/:");
-  if (cut != std::string_view::npos) v.remove_prefix(cut + 1);
-  v = v.substr(0, v.find('.'));
-  std::string up = host_names::dos_upper(v);
-  if (up == "NUL") return Device::kNul;
-  if (up == "LPT1" || up == "PRN") return Device::kPrinter;
-  return Device::kNone;
+  bool bare = cut == std::string_view::npos;
+  if (!bare) v.remove_prefix(cut + 1);
+  std::size_t dot = v.find('.');
+  bare = bare && dot == std::string_view::npos;
+  std::string up = host_names::dos_upper(v.substr(0, dot));
+  Device dev = up == "NUL" ? Device::kNul : up == "LPT1" || up == "PRN" ? Device::kPrinter : Device::kNone;
+  if (dev != Device::kNone && !bare && host_names::resolve(name.view()).status == 0) return Device::kNone;
+  return dev;
 }
 
 // Opens a host file for a DOS name. Directories, FIFOs, sockets and
@@ -244,6 +182,33 @@ int cut_at_ctrl_z(int fd) {
   return 0;
 }
 
+// A text file is looked at whole before its first line is read (it is a
+// regular file, so it can be): a UTF-8 text is decoded, any other is read
+// byte for byte. The byte order mark says UTF-8 by itself, and is dropped.
+int choose_encoding(DosFile::Impl& d) {
+  std::vector<char> chunk(256 * 1024);
+  Utf8Check check;
+  bool bom = false;
+  off_t at = 0;
+  for (bool more = true; more;) {
+    ssize_t n = pread(d.fd, chunk.data(), chunk.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return from_errno(errno, Op::kRead);
+    if (n == 0) break;
+    std::string_view bytes(chunk.data(), static_cast<std::size_t>(n));
+    if (at == 0 && bytes.starts_with(kUtf8Bom)) {
+      bom = true;
+      break;
+    }
+    more = check.feed(bytes);
+    at += n;
+  }
+  d.utf8 = bom || check.is_utf8();
+  d.decoder = Utf8ToCp437();
+  if (bom && lseek(d.fd, static_cast<off_t>(kUtf8Bom.size()), SEEK_SET) < 0) return from_errno(errno, Op::kRead);
+  return 0;
+}
+
 struct OpenKind {
   Mode mode;
   int flags;
@@ -300,7 +265,9 @@ void Dos::rewrite(DosFile& f, int record_size) {
 
 void Dos::reset_text(DosFile& f) {
   f.impl_->close();
-  set_io(open_file(*f.impl_, f.name_, {Mode::kTextIn, O_RDONLY, Op::kOpen, false}));
+  int rc = open_file(*f.impl_, f.name_, {Mode::kTextIn, O_RDONLY, Op::kOpen, false});
+  if (!rc && f.impl_->kind == Kind::kFile) rc = choose_encoding(*f.impl_);
+  set_io(rc);
 }
 
 void Dos::rewrite_text(DosFile& f) {
@@ -332,10 +299,6 @@ int Dos::block_read(DosFile& f, void* buf, int count) {
   std::size_t want = record_bytes(d, count, error);
   set_io(error);
   if (want == 0) return 0;
-  if (int rc = d.settle()) {
-    set_io(rc);
-    return 0;
-  }
   std::size_t got = 0;
   auto* p = static_cast<char*>(buf);
   while (got < want && d.kind != Kind::kPrinter && d.kind != Kind::kPrinterOff) {
@@ -351,31 +314,6 @@ int Dos::block_read(DosFile& f, void* buf, int count) {
   return static_cast<int>(got / static_cast<std::size_t>(d.record_size));
 }
 
-namespace {
-
-// The write-behind of a disk file that is being written in large blocks,
-// set up by the first of them; null for other files.
-WriteBehind* write_behind_for(DosFile::Impl& d, std::size_t want) {
-  if (!d.behind && d.kind == Kind::kFile && want >= kLargeWrite) {
-    struct stat st;
-    if (fstat(d.fd, &st) == 0 && S_ISREG(st.st_mode)) {
-      try {
-        d.behind = std::make_unique<WriteBehind>([&d](std::span<const WriteBehind::Piece> pieces) {
-          std::size_t n = 0;
-          for (const WriteBehind::Piece& p : pieces) n += p.size();
-          d.reserve_for(n);
-          return d.put_pieces(pieces);
-        });
-      } catch (const std::system_error&) {
-        // No thread to be had: the file is written as the program goes.
-      }
-    }
-  }
-  return d.behind.get();
-}
-
-}  // namespace
-
 int Dos::block_write(DosFile& f, const void* buf, int count) {
   DosFile::Impl& d = *f.impl_;
   int error = 0;
@@ -388,12 +326,6 @@ int Dos::block_write(DosFile& f, const void* buf, int count) {
     return rc ? 0 : count;
   }
   auto* p = static_cast<const char*>(buf);
-  if (WriteBehind* behind = write_behind_for(d, want)) {
-    int rc = behind->write(reinterpret_cast<const std::uint8_t*>(p), want);
-    set_io(rc);
-    return rc ? 0 : count;
-  }
-  d.reserve_for(want);
   std::size_t done = 0;
   while (done < want) {
     ssize_t n = ::write(d.fd, p + done, want - done);
@@ -408,21 +340,52 @@ int Dos::block_write(DosFile& f, const void* buf, int count) {
   return static_cast<int>(done / static_cast<std::size_t>(d.record_size));
 }
 
-int Dos::block_write_taking(DosFile& f, std::vector<std::uint8_t>& bytes, int count) {
-  DosFile::Impl& d = *f.impl_;
-  int error = 0;
-  std::size_t want = record_bytes(d, count, error);
-  if (!error && want <= bytes.size() && d.kind == Kind::kFile) {
-    if (WriteBehind* behind = write_behind_for(d, want)) {
-      int rc = behind->take(bytes, want);
-      set_io(rc);
-      return rc ? 0 : count;
+// ---------------------------------------------------------------- text
+
+namespace {
+
+// The first CR, LF or Ctrl-Z in [p, end), or end: sixteen or eight bytes
+// a step.
+const char* line_stop(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), ctrl_z = _mm_set1_epi8(0x1A);
+  while (end - p >= 16) {
+    __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, cr), _mm_cmpeq_epi8(w, lf)), _mm_cmpeq_epi8(w, ctrl_z));
+    if (int mask = _mm_movemask_epi8(hit)) return p + std::countr_zero(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    // A high bit in each byte of w that equals c; the lowest one is exact.
+    auto equal = [](std::uint64_t w, std::uint8_t c) {
+      std::uint64_t x = w ^ (kOnes * c);
+      return (x - kOnes) & ~x & kHighs;
+    };
+    while (end - p >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      if (std::uint64_t hit = equal(w, '\r') | equal(w, '\n') | equal(w, 0x1A))
+        return p + std::countr_zero(hit) / 8;
+      p += 8;
     }
   }
-  return block_write(f, bytes.data(), count);
+  while (p < end && *p != '\r' && *p != '\n' && *p != 0x1A) ++p;
+  return p;
 }
 
-// ---------------------------------------------------------------- text
+// The line's characters as the program sees them: CP437 bytes as they
+// stand, UTF-8 decoded.
+void take(DosFile::Impl& d, Str& line, const char* p, std::size_t n) {
+  if (d.utf8) {
+    d.decoder.decode({p, n}, line);
+  } else {
+    line.append(p, n);  // past 255 characters the rest of the line is skipped
+  }
+}
+
+}  // namespace
 
 std::string_view Dos::read_line_view(DosFile& f) {
   if (io_) return {};
@@ -431,16 +394,16 @@ std::string_view Dos::read_line_view(DosFile& f) {
     set_io(d.mode == Mode::kClosed ? kErrNotOpen : kErrNotInput);
     return {};
   }
-  // Most lines lie whole in the buffer, with the byte after their CR: they
-  // are handed out where they stand. A CR at the buffer's end needs the
-  // next load to see its LF, and that load would overwrite the line.
-  if (d.pos < d.len) {
+  // Most lines lie whole in the buffer, with the byte after a CR: they are
+  // handed out where they stand. A CR at the buffer's end needs the next
+  // load to see its LF, and that load would overwrite the line.
+  if (!d.utf8 && d.pos < d.len) {
     const char* p = d.buf.data() + d.pos;
     const char* end = d.buf.data() + d.len;
-    auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
-    if (cr && cr + 1 < end && !std::memchr(p, 0x1A, static_cast<std::size_t>(cr - p))) {
-      std::size_t n = static_cast<std::size_t>(cr - p);
-      d.pos += n + 1 + (cr[1] == '\n' ? 1 : 0);
+    const char* stop = line_stop(p, end);
+    if (stop < end && *stop != 0x1A && (*stop == '\n' || stop + 1 < end)) {
+      std::size_t n = static_cast<std::size_t>(stop - p);
+      d.pos += n + 1 + (*stop == '\r' && stop[1] == '\n' ? 1 : 0);
       return {p, std::min(n, Str::kMax)};
     }
   }
@@ -456,18 +419,16 @@ std::string_view Dos::read_line_view(DosFile& f) {
     }
     const char* p = d.buf.data() + d.pos;
     const char* end = d.buf.data() + d.len;
-    // The line ends at a CR or a Ctrl-Z, whichever comes first.
-    auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
-    const char* limit = cr ? cr : end;
-    auto* ctrl_z = static_cast<const char*>(std::memchr(p, 0x1A, static_cast<std::size_t>(limit - p)));
-    const char* stop = ctrl_z ? ctrl_z : limit;
+    // A line ends at CR LF, a CR or an LF; the text ends at a Ctrl-Z.
+    const char* stop = line_stop(p, end);
     std::size_t n = static_cast<std::size_t>(stop - p);
-    line.append(p, n);  // past 255 characters the rest of the line is skipped
+    take(d, line, p, n);
     d.pos += n;
     if (stop == end) continue;
     if (*stop == 0x1A) break;  // Ctrl-Z stays: the file ends there
-    ++d.pos;                   // past the CR, and one LF right after it
-    if (d.pos == d.len) {
+    ++d.pos;
+    if (*stop == '\n') break;
+    if (d.pos == d.len) {  // the LF after a CR may be in the next load
       if (int e = d.fill()) {
         set_io(e);
         break;
@@ -476,84 +437,11 @@ std::string_view Dos::read_line_view(DosFile& f) {
     if (d.pos < d.len && d.buf[d.pos] == '\n') ++d.pos;
     break;
   }
+  if (d.utf8) d.decoder.end_line(line);
   return line.view();
 }
 
 Str Dos::read_line(DosFile& f) { return Str(read_line_view(f)); }
-
-namespace {
-
-// bytes and then tail at the start of block. The vector never shrinks, so
-// that it can become a file's buffer again without being cleared.
-std::string_view copy_block(std::vector<char>& block, std::string_view bytes, std::string_view tail = {}) {
-  std::size_t n = bytes.size() + tail.size();
-  if (n == 0) return {};
-  if (block.size() < n) block.resize(n);
-  if (!bytes.empty()) std::memcpy(block.data(), bytes.data(), bytes.size());
-  if (!tail.empty()) std::memcpy(block.data() + bytes.size(), tail.data(), tail.size());
-  return {block.data(), n};
-}
-
-}  // namespace
-
-std::string_view Dos::read_text_block(DosFile& f, std::vector<char>& block) {
-  if (io_) return {};
-  DosFile::Impl& d = *f.impl_;
-  if (d.mode != Mode::kTextIn) {
-    set_io(d.mode == Mode::kClosed ? kErrNotOpen : kErrNotInput);
-    return {};
-  }
-  for (;;) {
-    if (d.pos == d.len) {
-      if (int e = d.fill()) {
-        set_io(e);
-        return {};
-      }
-      if (d.len == 0) return {};  // physical end
-    }
-    const char* p = d.buf.data() + d.pos;
-    const char* end = d.buf.data() + d.len;
-    const char* stop = nullptr;
-    // The text ends at a Ctrl-Z, which stays for eof() to see; the line
-    // it cuts short is whole.
-    if (auto* z = static_cast<const char*>(std::memchr(p, 0x1A, static_cast<std::size_t>(end - p)))) {
-      stop = z;
-    } else {
-      // Up to the last CR whose next byte is in the buffer too, so that
-      // its LF goes with it.
-      auto* last = static_cast<const char*>(memrchr(p, '\r', static_cast<std::size_t>(end - p)));
-      if (last && last + 1 == end) last = static_cast<const char*>(memrchr(p, '\r', static_cast<std::size_t>(last - p)));
-      if (last) stop = last + 1 + (last[1] == '\n' ? 1 : 0);
-    }
-    if (stop) {
-      const std::size_t from = d.pos, to = d.pos + static_cast<std::size_t>(stop - p);
-      if (to - from < DosFile::Impl::kTextBuffer / 16) {
-        d.pos = to;
-        return copy_block(block, {p, to - from});
-      }
-      // Most of a buffer: the buffer itself goes to the caller, and the
-      // caller's vector becomes the buffer, with the bytes still to be read.
-      std::swap(d.buf, block);
-      if (d.buf.size() < DosFile::Impl::kTextBuffer) d.buf.resize(DosFile::Impl::kTextBuffer);
-      std::memcpy(d.buf.data(), block.data() + to, d.len - to);
-      d.len -= to;
-      d.pos = 0;
-      return {block.data() + from, to - from};
-    }
-    // No whole line yet: the rest of it is read in behind what is there,
-    // while the buffer has room and the file goes on.
-    if (d.at_end || d.len - d.pos >= DosFile::Impl::kTextBuffer) break;
-    if (int e = d.top_up()) {
-      set_io(e);
-      return {};
-    }
-  }
-  // A line longer than the buffer, or the last one without its CR: as
-  // read_line has it.
-  std::string_view line = read_line_view(f);
-  if (io_) return {};
-  return copy_block(block, line, "\r");
-}
 
 bool Dos::eof(DosFile& f) {
   if (io_) return false;
@@ -567,10 +455,6 @@ bool Dos::eof(DosFile& f) {
       return true;
     case Mode::kRecord: {
       if (d.kind != Kind::kFile) return true;
-      if (int rc = d.settle()) {
-        set_io(rc);
-        return true;
-      }
       struct stat st;
       off_t at = lseek(d.fd, 0, SEEK_CUR);
       return fstat(d.fd, &st) != 0 || at < 0 || at >= st.st_size;

@@ -4,12 +4,10 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <memory>
-#include <span>
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/write_behind.h"
+#include "platform/utf8_text.h"
 
 namespace kal {
 
@@ -30,26 +28,18 @@ struct DosFile::Impl {
   std::vector<char> buf;
   std::size_t pos = 0, len = 0;
   bool at_end = false;
-  Str line;  // a text line that did not lie whole in buf
-  // A file that grows by large block writes has its disk space reserved
-  // ahead, up to this offset; close gives back what was not written.
-  off_t reserved = 0;
-  bool reserve_failed = false;
-  // Set up by the first large block write to a disk file; every later
-  // write goes through it, and anything else done with the file waits for
-  // it first (settle).
-  std::unique_ptr<WriteBehind> behind;
+  Str line;  // a text line that did not lie whole in buf, or was decoded
+  // Text input that is UTF-8 (decided when the file is opened) is turned
+  // into CP437 as its lines are read.
+  bool utf8 = false;
+  Utf8ToCp437 decoder;
 
   ~Impl() { close(); }
 
   // Each returns 0 or the DOS code of its failure.
   int fill();                                // text input: the next bytes
-  int top_up();                              // text input: more bytes behind those left
   int put(const char* data, std::size_t n);  // all n bytes to the host
-  int put_pieces(std::span<const WriteBehind::Piece> pieces);  // all of them, in one call
-  void reserve_for(std::size_t n);           // before a large block write
   int flush();                               // text output buffer
-  int settle();                              // block writes on their way are done
   int close();
 };
 

@@ -125,13 +125,28 @@ TEST_F(Conversion, DeclinedOverwriteNamesTheTarget) {
 TEST_F(Conversion, TargetThatIsTheSourceIsRefusedUntouched) {
   work.write("same.txt", "eins\r\n");
   fs::create_directory(work / "sub");
-  for (const char* target : {"same.txt", "sub/../SAME.TXT"}) {
+  // A link is the same file under another name.
+  fs::create_symlink("same.txt", work / "link.txt");
+  fs::create_hard_link(work / "same.txt", work / "hard.txt");
+  for (const char* target : {"same.txt", "sub/../SAME.TXT", "link.txt", "hard.txt"}) {
     RunResult r = run({"same.txt", target}, {kEnter, kEnter, kEnter, "J"});
     EXPECT_EQ(r.code, 1) << target << "\n" << r.screen;
     EXPECT_NE(r.screen.find("Es trat ein Fehler bei der Bearbeitung der Ziel-Datei auf!"), std::string::npos)
         << target << "\n" << r.screen;
     EXPECT_EQ(work.read("same.txt"), "eins\r\n") << target;
   }
+}
+
+TEST_F(Conversion, FilesNamedLikeDevicesAreTheUsersOwn) {
+  work.write("nul.txt", "nicht leer\n");
+  work.write("lpt1.txt", "auch nicht\n");
+  work.write("NUL.COM", "alt");
+  RunResult r = run({"nul.txt", "nul.com"}, {kEnter, kEnter, kEnter, "J"});
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_EQ(records(work.read("NUL.COM")), rec("nicht leer"));
+  r = run({"lpt1.txt", "out"}, {kEnter});
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_EQ(records(work.read("OUT.COM")), rec("auch nicht"));
 }
 
 TEST_F(Conversion, FullDiskIsNeverReportedAsSuccess) {
