@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/child_output.h"
-#include "platform/frame_writer.h"
+#include "platform/dos/child_output.h"
+#include "platform/terminal/frame_writer.h"
 #include "platform/host_clock.h"
-#include "platform/host_keyboard.h"
-#include "platform/host_signals.h"
-#include "platform/host_speaker.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/signals.h"
+#include "platform/terminal/speaker.h"
 #include "platform/pc.h"
-#include "platform/plain_screen.h"
-#include "platform/terminal_display.h"
-#include "platform/terminal_mouse.h"
-#include "platform/terminal_session.h"
+#include "platform/terminal/plain_screen.h"
+#include "platform/terminal/display.h"
+#include "platform/terminal/mouse_reports.h"
+#include "platform/terminal/session.h"
 
 namespace kal {
 

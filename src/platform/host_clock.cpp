@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "platform/host_signals.h"
+#include "platform/terminal/signals.h"
 
 namespace kal {
 

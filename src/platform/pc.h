@@ -4,7 +4,7 @@
 // fakes. Code above the platform reaches it through pc().
 #include "platform/console.h"
 #include "platform/devices.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/heap.h"
 #include "platform/program_end.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "compression/tool_run.h"
-#include "platform/host_names.h"
+#include "platform/dos/names.h"
 #include "screen/windows.h"
 #include "stub/pager_file.h"
 #include "support/fake_pc.h"

@@ -7,7 +7,7 @@
 #include <array>
 
 #include "compression/tool_run.h"
-#include "platform/host_names.h"
+#include "platform/dos/names.h"
 #include "support/dos_emulator.h"
 
 namespace kal::test {

@@ -3,8 +3,8 @@
 #include <sys/resource.h>
 
 #include "dos/dos_fixture.h"
-#include "platform/dos_errors.h"
-#include "platform/host_signals.h"
+#include "platform/dos/errors.h"
+#include "platform/terminal/signals.h"
 
 namespace kal::test {
 namespace {

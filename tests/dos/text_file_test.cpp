@@ -2,7 +2,7 @@
 // file, 255 characters at most), UTF-8 texts read as CP437, writing with
 // CR LF, and the Ctrl-Z cut of an append.
 #include "dos/dos_fixture.h"
-#include "platform/dos_file_impl.h"
+#include "platform/dos/file_impl.h"
 
 namespace kal::test {
 namespace {

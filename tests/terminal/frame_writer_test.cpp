@@ -1,6 +1,6 @@
 // What the terminal is sent: the first frame whole, then only the cells
 // that changed, with colours, glyphs and the cursor.
-#include "platform/frame_writer.h"
+#include "platform/terminal/frame_writer.h"
 
 #include <gtest/gtest.h>
 

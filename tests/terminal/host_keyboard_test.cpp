@@ -1,7 +1,7 @@
 // The host keyboard over a pipe, as in plain mode: keys in order, Escape
 // and ended() once the input is over, the Escape timeout in real time,
 // mouse reports handed to the mouse, Ctrl-C as Ctrl-Break.
-#include "platform/host_keyboard.h"
+#include "platform/terminal/keyboard.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_signals.h"
-#include "platform/terminal_mouse.h"
+#include "platform/terminal/signals.h"
+#include "platform/terminal/mouse_reports.h"
 #include "support/fake_pc.h"
 
 namespace kal {

@@ -1,7 +1,7 @@
 // Signals reach the program only at its safe points: a resize redraws, a
 // stop signal ends the program as Ctrl-Break; real delays draw first and
 // are cut short by a break.
-#include "platform/host_signals.h"
+#include "platform/terminal/signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

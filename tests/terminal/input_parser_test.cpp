@@ -1,6 +1,6 @@
 // The decoder of terminal bytes: every key the program knows, the Escape
 // timeout, sequences split across reads, mouse reports and typed UTF-8.
-#include "platform/input_parser.h"
+#include "platform/terminal/input_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/child_output.h"
+#include "platform/dos/child_output.h"
 #include "platform/console.h"
-#include "platform/plain_screen.h"
+#include "platform/terminal/plain_screen.h"
 
 namespace kal {
 namespace {

@@ -1,6 +1,6 @@
 // The mouse driver made from terminal reports: motion counters, button
 // status, press counts, and a quick click that must not get lost.
-#include "platform/terminal_mouse.h"
+#include "platform/terminal/mouse_reports.h"
 
 #include <gtest/gtest.h>
 

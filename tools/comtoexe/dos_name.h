@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string>
 
-#include "platform/host_names.h"
+#include "platform/dos/names.h"
 
 namespace kal::tools {
 

@@ -1,4 +1,4 @@
-#include "platform/host_speaker.h"
+#include "platform/terminal/speaker.h"
 
 #include <linux/kd.h>
 #include <signal.h>

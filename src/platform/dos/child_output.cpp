@@ -1,4 +1,4 @@
-#include "platform/child_output.h"
+#include "platform/dos/child_output.h"
 
 #include "platform/console.h"
 #include "platform/cp437.h"

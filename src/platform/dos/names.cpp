@@ -1,4 +1,4 @@
-#include "platform/host_names.h"
+#include "platform/dos/names.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
-#include "platform/plain_screen.h"
+#include "platform/terminal/plain_screen.h"
 
 #include "platform/console.h"
 #include "platform/cp437.h"
-#include "platform/frame_writer.h"
-#include "platform/host_signals.h"
+#include "platform/terminal/frame_writer.h"
+#include "platform/terminal/signals.h"
 
 namespace kal {
 

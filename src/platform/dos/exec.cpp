@@ -11,9 +11,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/dos.h"
-#include "platform/dos_spawn.h"
-#include "platform/host_names.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/spawn.h"
+#include "platform/dos/names.h"
 
 namespace kal {
 

@@ -1,11 +1,11 @@
-#include "platform/terminal_display.h"
+#include "platform/terminal/display.h"
 
 #include <sys/ioctl.h>
 
 #include "platform/console.h"
 #include "platform/host_clock.h"
-#include "platform/host_signals.h"
-#include "platform/terminal_session.h"
+#include "platform/terminal/signals.h"
+#include "platform/terminal/session.h"
 
 namespace kal {
 

@@ -1,4 +1,4 @@
-#include "platform/host_keyboard.h"
+#include "platform/terminal/keyboard.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <cerrno>
 
 #include "platform/host_clock.h"
-#include "platform/host_signals.h"
-#include "platform/terminal_mouse.h"
+#include "platform/terminal/signals.h"
+#include "platform/terminal/mouse_reports.h"
 
 namespace kal {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/host_names.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/names.h"
 
 namespace kal {
 

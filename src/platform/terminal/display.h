@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/devices.h"
-#include "platform/frame_writer.h"
+#include "platform/terminal/frame_writer.h"
 
 namespace kal {
 

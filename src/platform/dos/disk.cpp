@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "platform/dos.h"
-#include "platform/host_names.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/names.h"
 
 namespace kal {
 

@@ -1,9 +1,9 @@
 // The DOS services on the host: the shared I/O result and the name
 // translation that the other services build on. Files, searches, disks,
 // the environment and program starts each have a file of their own.
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
-#include "platform/host_names.h"
+#include "platform/dos/names.h"
 
 namespace kal {
 

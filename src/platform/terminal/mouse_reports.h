@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "platform/devices.h"
-#include "platform/input_parser.h"
+#include "platform/terminal/input_parser.h"
 
 namespace kal {
 

@@ -2,7 +2,7 @@
 // Host failures as the DOS codes a DOS program would get for them.
 #include <cerrno>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace kal::dos_errors {
 

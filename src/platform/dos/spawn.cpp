@@ -1,4 +1,4 @@
-#include "platform/dos_spawn.h"
+#include "platform/dos/spawn.h"
 
 #include <fcntl.h>
 #include <signal.h>

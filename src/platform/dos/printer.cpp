@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
-#include "platform/dos_errors.h"
-#include "platform/dos_file_impl.h"
-#include "platform/dos_spawn.h"
+#include "platform/dos/errors.h"
+#include "platform/dos/file_impl.h"
+#include "platform/dos/spawn.h"
 
 namespace kal {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal_session.h"
+#include "platform/terminal/session.h"
 
 #include <poll.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "platform/host_signals.h"
+#include "platform/terminal/signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/host_speaker.h"
+#include "platform/terminal/speaker.h"
 #include "platform/program_end.h"
-#include "platform/terminal_session.h"
+#include "platform/terminal/session.h"
 
 namespace kal::host {
 

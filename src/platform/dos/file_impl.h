@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/utf8_text.h"
 
 namespace kal {

@@ -15,10 +15,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/dos_errors.h"
-#include "platform/dos_file_impl.h"
-#include "platform/host_names.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/errors.h"
+#include "platform/dos/file_impl.h"
+#include "platform/dos/names.h"
 
 namespace kal {
 

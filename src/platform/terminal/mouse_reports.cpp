@@ -1,4 +1,4 @@
-#include "platform/terminal_mouse.h"
+#include "platform/terminal/mouse_reports.h"
 
 #include <algorithm>
 

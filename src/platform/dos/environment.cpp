@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "platform/dos.h"
-#include "platform/host_names.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/names.h"
 
 namespace kal {
 
