@@ -21,7 +21,11 @@ namespace {
 constexpr std::int32_t kMemoryNeeded = 20000;
 
 // The directory the headers name while a compression runs.
-Str g_target_dir;
+struct CompressionState {
+  Str target_dir;
+};
+
+Str& shown_dir() { return pc().state<CompressionState>().target_dir; }
 
 bool is_separator(std::uint8_t c) { return c == '\\' || c == '/' || c == ':'; }
 
@@ -30,7 +34,7 @@ void status_header(const Str& text) {
   con.text_mode3();
   con.set_attr(112);
   con.clear_eol();
-  con.write("  " + text + " nach " + g_target_dir);
+  con.write("  " + text + " nach " + shown_dir());
   con.writeln();
   con.set_attr(14);
   con.gotoxy(1, 2);
@@ -161,13 +165,13 @@ void compress(Str stem, Str extension, const Str& target) {
     // the current drive, a folder A\ of one letter) stay as they are: a
     // drive letter made of them would lead elsewhere.
     if (target_dir.size() == 2 && target_dir[1] == ':') target_dir += '\\';
-    g_target_dir = target_dir;
+    shown_dir() = target_dir;
     Str dir = target_dir;
     // "C:\OUT\" is the directory C:\OUT; only a root keeps its backslash.
     if (dir.size() > 3 && (dir[dir.size() - 1] == '\\' || dir[dir.size() - 1] == '/')) dir.resize(dir.size() - 1);
     dos.chdir(dir);
   } else {
-    g_target_dir = start_dir;
+    shown_dir() = start_dir;
   }
   status_header("Komprimiere Datei: " + file);
 

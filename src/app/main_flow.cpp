@@ -64,9 +64,13 @@ void final_report(const Str& source, const Str& target) {
   }
 }
 
-// Names and keys of the one run; the error exit lists the two files.
-Str source_name;
-Str target_name;
+// The names of this run; the error exit lists the two files.
+struct RunNames {
+  Str source;
+  Str target = "noch leer!";
+};
+
+RunNames& run_names() { return pc().state<RunNames>(); }
 
 }  // namespace
 
@@ -103,8 +107,9 @@ void error_exit(const Str& kind) {
   con.high_video();
   con.writeln("Es trat ein Fehler bei der Bearbeitung der " + kind + "-Datei auf!");
   con.writeln("Falscher Dateiname oder Datei konnte nicht geöffnet werden!");
-  if (file_exists(source_name)) con.writeln("Quelldatei   : " + source_name);
-  if (file_exists(target_name)) con.writeln("Zieldatei    : " + target_name);
+  const RunNames& names = run_names();
+  if (file_exists(names.source)) con.writeln("Quelldatei   : " + names.source);
+  if (file_exists(names.target)) con.writeln("Zieldatei    : " + names.target);
   halt(kExitError);
 }
 
@@ -122,8 +127,8 @@ void overwrite_question(const Str& target) {
 void run_program() {
   Console& con = pc().con;
   Dos& dos = pc().dos;
-  source_name = Str();
-  target_name = "noch leer!";
+  RunNames& names = run_names();
+  names = RunNames{};
 
   detect_mouse();
   // The printer LPT1 needs no binding here: the listing opens it when it prints.
@@ -154,19 +159,19 @@ void run_program() {
   Str source;
   source_step(params, source);
   if (params >= 1) source = dos.param(1);
-  source_name = upcase(source);
+  names.source = upcase(source);
 
-  target_name = "noch leer!";
+  names.target = "noch leer!";
   Str found;
-  if (source_name.empty() || !file_lookup(source_name, found)) error_exit("Quell");
-  source_name = found;
+  if (names.source.empty() || !file_lookup(names.source, found)) error_exit("Quell");
+  names.source = found;
   SearchRec rec;
-  if (dos.find_first(source_name, kAttrAny, rec) != 0) error_exit("Quell");
+  if (dos.find_first(names.source, kAttrAny, rec) != 0) error_exit("Quell");
   const std::int64_t size = rec.size;
 
   // Twice the source and a little: figured in 64 bits, so a huge source can
   // never wrap round to a small need.
-  const int drive = source_name[0] - 64;
+  const int drive = names.source[0] - 64;
   const std::int64_t needed = 2 * size + 4000;
   const std::int64_t free = dos.disk_free(drive);
   if (free < needed) disk_space_stop(drive, free, needed);
@@ -179,17 +184,17 @@ void run_program() {
   }
   std::size_t dot = target.find('.');
   if (dot == Str::npos || dot == 0) target += Str(".com");
-  target_name = upcase(target);
+  names.target = upcase(target);
   // Writing the pager file over its own source would empty the source
   // before a line of it is read, and report an empty pager file as success.
   // A link is the same file under another name.
-  if (dos.same_file(target_name, source_name)) error_exit("Ziel");
+  if (dos.same_file(names.target, names.source)) error_exit("Ziel");
 
   const int margin = options_step();
   PagerJob job;
-  job.margin_prefix = summary(source_name, target_name, margin);
-  job.source = source_name;
-  job.target = target_name;
+  job.margin_prefix = summary(names.source, names.target, margin);
+  job.source = names.source;
+  job.target = names.target;
   job.text_attr = settings().text_attr;
   job.status_attr = settings().status_attr;
 
@@ -199,10 +204,10 @@ void run_program() {
     case PagerResult::target_failed: error_exit("Ziel");
   }
 
-  offer_compression(target_name);
-  final_report(source_name, target_name);
+  offer_compression(names.target);
+  final_report(names.source, names.target);
   con.writeln("Programm Kalvisto beendet!");
-  save_settings(source_name, target_name, margin);
+  save_settings(names.source, names.target, margin);
   halt(0);
 }
 

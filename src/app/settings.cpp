@@ -12,8 +12,15 @@ namespace {
 
 constexpr int kOpenError = 5;  // "Datei konnte nicht geöffnet werden!"
 
-Settings the_settings;
-Str the_name = "KALVISTO.CFG";
+constexpr Str kFileName = "KALVISTO.CFG";
+
+// The record of this run and the file it came from (or goes to).
+struct SettingsState {
+  Settings record;
+  Str file_name = kFileName;
+};
+
+SettingsState& settings_state() { return pc().state<SettingsState>(); }
 
 void put_field(Settings::Record& r, std::size_t at, const Str& s) {
   std::size_t n = std::min(s.size(), Settings::kNameField);
@@ -88,34 +95,35 @@ void Settings::decode(const std::uint8_t* bytes, int n) {
   if (n > 162) status_attr = bytes[162];
 }
 
-Settings& settings() { return the_settings; }
-const Str& settings_file_name() { return the_name; }
+Settings& settings() { return settings_state().record; }
+const Str& settings_file_name() { return settings_state().file_name; }
 
 void read_settings() {
-  the_settings = Settings{};
-  the_name = "KALVISTO.CFG";
+  SettingsState& state = settings_state();
+  state = SettingsState{};
   Str found;
-  if (!file_lookup(the_name, found)) return;
-  the_name = found;
-  if (!plain_file(the_name)) {
+  if (!file_lookup(state.file_name, found)) return;
+  state.file_name = found;
+  if (!plain_file(state.file_name)) {
     operator_error_box(kOpenError);
     return;
   }
   Dos& dos = pc().dos;
   std::uint8_t bytes[Settings::kRecordSize];
   DosFile f;
-  dos.assign(f, the_name);
+  dos.assign(f, state.file_name);
   dos.reset(f, 1);
   int n = dos.block_read(f, bytes, Settings::kRecordSize);
   dos.close(f);
   int io = dos.io_result();
   n = std::clamp(n, 0, Settings::kRecordSize);
-  the_settings.decode(bytes, n);
+  state.record.decode(bytes, n);
   if (io != 0 || n < Settings::kRecordSize) operator_error_box(kOpenError);
 }
 
 void save_settings(const Str& source, const Str& target, int margin) {
-  Settings& s = the_settings;
+  Settings& s = settings_state().record;
+  const Str& file_name = settings_state().file_name;
   s.source = source.substr(0, Settings::kNameField);
   std::size_t dot = target.find('.');
   s.target = dot == Str::npos ? Str() : target.substr(0, std::min(dot, Settings::kNameField));
@@ -123,12 +131,12 @@ void save_settings(const Str& source, const Str& target, int margin) {
 
   Dos& dos = pc().dos;
   dos.io_result();
-  if (!plain_file(the_name)) {
+  if (!plain_file(file_name)) {
     operator_error_box(kOpenError);
     return;
   }
   Settings::Record rec = s.encode();
-  Str temp = temp_name_beside(the_name);
+  Str temp = temp_name_beside(file_name);
   {
     DosFile f;
     dos.assign(f, temp);
@@ -142,11 +150,11 @@ void save_settings(const Str& source, const Str& target, int margin) {
       return;
     }
   }
-  if (rename_named(temp, the_name)) return;
+  if (rename_named(temp, file_name)) return;
   // Renaming onto an existing name is refused as on DOS: the old file goes
   // only once the new record is safely on the disk.
-  erase_named(the_name);
-  if (rename_named(temp, the_name)) return;
+  erase_named(file_name);
+  if (rename_named(temp, file_name)) return;
   // The old file stays (it may not be erased): the new record must not be
   // left lying beside it.
   erase_named(temp);

@@ -27,7 +27,9 @@ constexpr std::uint8_t kEnter = 13, kEscape = 27, kCtrlF10 = 103;
 constexpr std::uint8_t kUp = 72, kDown = 80, kPgUp = 73, kPgDn = 81;
 
 // The drive shown in the frame; it stays set after the browser returns.
-std::uint8_t g_drive_letter = ' ';
+struct BrowserDrive {
+  std::uint8_t letter = ' ';
+};
 
 const std::array<Str, 12> kMonths = {"Jan", "Feb", "Mär", "Apr", "Mai", "Jun",
                                      "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
@@ -144,7 +146,7 @@ void Browser::draw_frame() {
   set_foreground(11);
   const Str line18 = Str::of('\xC4', 18);
   c.gotoxy(x_, y_);
-  c.write(Str::of('\xDA') + line18 + '(' + static_cast<char>(g_drive_letter) + ')' + line18 + '\xBF');
+  c.write(Str::of('\xDA') + line18 + '(' + static_cast<char>(pc().state<BrowserDrive>().letter) + ')' + line18 + '\xBF');
   const Str inner = Str::of('\xB3') + Str::blanks(kInnerWidth) + '\xB3';
   for (int i = 1; i <= r_; ++i) {
     c.gotoxy(x_, y_ + i);
@@ -327,11 +329,11 @@ Str Browser::run() {
   set_foreground(14);
 
   table_.allocate();
-  g_drive_letter = entry_dir.empty() ? 'C' : entry_dir[0];
+  pc().state<BrowserDrive>().letter = entry_dir.empty() ? 'C' : entry_dir[0];
   set_foreground(12);
   c.gotoxy(x_ + 20, y_);
-  c.write(static_cast<char>(g_drive_letter));
-  dos.select_disk(upcase(g_drive_letter) - 'A');
+  c.write(static_cast<char>(pc().state<BrowserDrive>().letter));
+  dos.select_disk(upcase(pc().state<BrowserDrive>().letter) - 'A');
   set_foreground(14);
 
   Str chosen;

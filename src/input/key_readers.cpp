@@ -7,13 +7,21 @@
 namespace kal {
 
 namespace {
-std::uint8_t g_last_key = 0;
-AbortHook g_abort = nullptr;
+
 constexpr int kUserAbortCode = 2;
+
+// How the last field or list ended, and who ends the program on Escape.
+struct KeyState {
+  std::uint8_t last_key = 0;
+  AbortHook abort = nullptr;
+};
+
+KeyState& key_state() { return pc().state<KeyState>(); }
+
 }  // namespace
 
-std::uint8_t last_key() { return g_last_key; }
-void set_last_key(std::uint8_t k) { g_last_key = k; }
+std::uint8_t last_key() { return key_state().last_key; }
+void set_last_key(std::uint8_t k) { key_state().last_key = k; }
 
 EditKey read_editing_key() {
   set_last_key(0);
@@ -52,10 +60,10 @@ void flush_keyboard() {
   while (k.key_available()) k.read_key();
 }
 
-void set_user_abort(AbortHook hook) { g_abort = hook; }
+void set_user_abort(AbortHook hook) { key_state().abort = hook; }
 
 void user_abort_now() {
-  if (g_abort) g_abort();
+  if (AbortHook hook = key_state().abort) hook();
   halt(kUserAbortCode);  // the hook does not return; this is the fallback
 }
 

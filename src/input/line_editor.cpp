@@ -10,7 +10,11 @@ namespace kal {
 
 namespace {
 
-bool g_editing_next = true;  // the field colour toggle's state, program-wide
+// The field colour toggle: each call switches between the editing colours
+// and the done colours, for the whole run.
+struct FieldColours {
+  bool editing_next = true;
+};
 
 constexpr std::size_t kShownMax = 80;  // the most text written in one go
 constexpr std::uint8_t kCtrlG = 7, kBackspace = 8, kEnter = 13, kCtrlY = 25;
@@ -43,14 +47,15 @@ void write_field(Console& con, const Str& text, std::size_t max_len, int x, int 
 }  // namespace
 
 void field_colour_toggle() {
-  if (g_editing_next) {
+  bool& editing_next = pc().state<FieldColours>().editing_next;
+  if (editing_next) {
     set_foreground(14);  // yellow on blue while editing
     set_background(1);
   } else {
     set_foreground(0);  // black on light grey when done
     set_background(15);
   }
-  g_editing_next = !g_editing_next;
+  editing_next = !editing_next;
 }
 
 Str edit_line(const Str& initial, std::uint8_t max_len, std::uint8_t x_in, std::uint8_t y_in) {

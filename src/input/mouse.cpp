@@ -7,27 +7,18 @@ namespace kal {
 
 namespace {
 
+// The mouse of one machine: none until detect mouse finds one.
 struct MouseState {
-  const Pc* machine = nullptr;
   bool present = false;
   MouseMotion motion;  // the counts of the most recent read
   bool arrow = false;  // the last key was an arrow made by the mouse
 };
 
-// The state belongs to one machine: a new one (a test's) starts without a
-// mouse until detect mouse runs on it.
-MouseState& state() {
-  static MouseState s;
-  if (s.machine != &pc()) {
-    s = MouseState{};
-    s.machine = &pc();
-  }
-  return s;
-}
+MouseState& mouse_state() { return pc().state<MouseState>(); }
 
-void read_motion_counters() { state().motion = pc().mouse.read_motion(); }
+void read_motion_counters() { mouse_state().motion = pc().mouse.read_motion(); }
 
-bool moved() { return state().motion.horizontal != 0 || state().motion.vertical != 0; }
+bool moved() { return mouse_state().motion.horizontal != 0 || mouse_state().motion.vertical != 0; }
 
 // The driver refuses ratios outside 1..32767, so such a call is not made.
 void set_mickey_ratio(int h, int v) {
@@ -39,15 +30,15 @@ constexpr int kMouseKeyPauseMs = 100;     // about ten mouse keys a second
 
 }  // namespace
 
-void detect_mouse() { state().present = pc().mouse.installed(); }
+void detect_mouse() { mouse_state().present = pc().mouse.installed(); }
 
-bool mouse_present() { return state().present; }
+bool mouse_present() { return mouse_state().present; }
 
-bool mouse_arrow() { return state().arrow; }
+bool mouse_arrow() { return mouse_state().arrow; }
 
 void setup_mouse() {
-  state().arrow = false;
-  if (!state().present) return;
+  mouse_state().arrow = false;
+  if (!mouse_state().present) return;
   MouseDriver& m = pc().mouse;
   m.set_position(312, 80);
   m.set_horizontal_limits(8, 624);
@@ -58,7 +49,7 @@ void setup_mouse() {
 
 bool input_pending() {
   bool mouse = false;
-  if (state().present) {
+  if (mouse_state().present) {
     read_motion_counters();
     mouse = moved();
   }
@@ -66,7 +57,7 @@ bool input_pending() {
 }
 
 std::uint8_t wait_for_input() {
-  MouseState& s = state();
+  MouseState& s = mouse_state();
   Pc& m = pc();
   s.arrow = false;
   std::uint8_t key = kNoMouseKey;

@@ -33,9 +33,7 @@ constexpr std::uint32_t kStackBytes = kEntryBytes * (kMaxWindows + 1);
 // model call and never given back: they live as long as the program, and a
 // test's next machine brings a heap of its own.
 struct WindowSystem {
-  const Pc* machine = nullptr;
-  std::uint32_t heap_end = 0;  // the model address after our blocks
-  std::uint64_t generation = 0;  // the console's change count when last seen
+  bool started = false;        // the start-up has run on this machine
   std::vector<Cell> save;      // the save buffer's cells
   std::array<Entry, kMaxWindows + 1> stack{};
   int count = 0;
@@ -44,10 +42,6 @@ struct WindowSystem {
   int window_error = 0;  // the code of a window error that ended the program
 };
 
-WindowSystem& sys() {
-  static WindowSystem s;
-  return s;
-}
 
 std::uint32_t take_block(std::uint32_t bytes) {
   auto off = pc().heap.allocate(bytes);
@@ -55,15 +49,11 @@ std::uint32_t take_block(std::uint32_t bytes) {
   return *off;
 }
 
-// A machine that never ran the start-up gets its window system now. A new
-// machine may stand at the old one's address; its heap pointer or its
-// console's change count then lie below what the old one had reached.
-WindowSystem& ready() {
-  WindowSystem& s = sys();
-  Pc& m = pc();
-  if (s.machine != &m || m.heap.top() < s.heap_end || m.con.generation() < s.generation)
-    window_system_startup();
-  s.generation = m.con.generation();
+// The window system of this machine; one that never ran the start-up gets
+// it now.
+WindowSystem& window_system() {
+  WindowSystem& s = pc().state<WindowSystem>();
+  if (!s.started) window_system_startup();
   return s;
 }
 
@@ -86,19 +76,18 @@ void recolour(int col1, int row1, bool mono) {
 }  // namespace
 
 void window_system_startup() {
-  WindowSystem& s = sys();
+  WindowSystem& s = pc().state<WindowSystem>();
   s = WindowSystem{};
-  s.machine = &pc();
+  s.started = true;
   take_block(kSaveCells * 2);
   take_block(kStackBytes);
-  s.heap_end = pc().heap.top();
   s.save.assign(kSaveCells, Cell{});
   // Console output already goes straight into the cell buffer here.
   window_stack_reset();
 }
 
 void window_stack_reset() {
-  WindowSystem& s = ready();
+  WindowSystem& s = window_system();
   Console& con = pc().con;
   s.count = 0;
   Entry base;
@@ -116,7 +105,7 @@ void window_stack_reset() {
 }
 
 void memory_test() {
-  ready();
+  window_system();
   if (pc().heap.mem_avail() < kMemoryNeeded) startup_memory_report("BlockMenue");
   // Ctrl-Break, direct output and no retrace wait are how this console
   // always works.
@@ -137,7 +126,7 @@ void startup_memory_report(const Str& module) {
 }
 
 void open_window(const Str& title, int x1, int y1, int x2, int y2) {
-  WindowSystem& s = ready();
+  WindowSystem& s = window_system();
   Console& con = pc().con;
   if (static_cast<int>(title.size()) > x2 - x1) window_error(4);
   if (x2 - x1 < 4 || y2 - y1 < 2 || x1 < 1 || y1 < 1 || x2 > 80 || y2 > 25) window_error(3);
@@ -199,7 +188,7 @@ void open_window(const Str& title, int x1, int y1, int x2, int y2) {
 }
 
 void close_window() {
-  WindowSystem& s = ready();
+  WindowSystem& s = window_system();
   if (s.count == 0) return;
   Console& con = pc().con;
   const Entry closed = s.stack[s.count];
@@ -224,7 +213,7 @@ void close_window() {
 }
 
 void window_error(int code) {
-  WindowSystem& s = sys();
+  WindowSystem& s = pc().state<WindowSystem>();
   s.window_error = code;
   Console& con = pc().con;
   con.set_attr(15);
@@ -245,12 +234,11 @@ void window_error(int code) {
 }
 
 int last_window_error() {
-  const WindowSystem& s = sys();
-  return s.machine == &pc() ? s.window_error : 0;
+  return pc().state<WindowSystem>().window_error;
 }
 
 void save_snapshot(std::uint8_t* buffer) {
-  ready();
+  window_system();
   window_stack_reset();
   Console& con = pc().con;
   buffer[0] = con.attr();
@@ -268,7 +256,7 @@ void save_snapshot(std::uint8_t* buffer) {
 }
 
 void restore_snapshot(const std::uint8_t* buffer) {
-  ready();
+  window_system();
   window_stack_reset();
   Console& con = pc().con;
   con.set_attr(buffer[0]);
@@ -284,8 +272,8 @@ void restore_snapshot(const std::uint8_t* buffer) {
   con.load(screen);
 }
 
-bool monochrome() { return ready().mono; }
-int window_count() { return ready().count; }
-int save_buffer_fill() { return ready().fill; }
+bool monochrome() { return window_system().mono; }
+int window_count() { return window_system().count; }
+int save_buffer_fill() { return window_system().fill; }
 
 }  // namespace kal

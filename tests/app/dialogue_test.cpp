@@ -56,15 +56,14 @@ class Options : public ::testing::Test {
 };
 
 TEST(OptionsStep, TypedMarginsReachTheSummary) {
-  set_user_abort(&user_abort);
   struct {
     const char* typed;
     int margin;
   } cases[] = {{"25", 20}, {"-3", 0}, {"x", 0}, {"$10", 16}, {"7", 7}};
   for (auto& c : cases) {
     FakePc fake;
+    set_user_abort(&user_abort);
     window_system_startup();
-    settings() = Settings{};
     fake.keys.type(std::string("\x19") + c.typed + "\r");  // Ctrl-Y clears the offered 1
     type_keys(fake, {13, 13});
     int margin = -1;
@@ -129,8 +128,6 @@ TEST_F(Options, EscapeInTheMarginFieldIsTheUserAbort) {
 }
 
 TEST(SourceStep, UsageLinesOnlyWithoutParameters) {
-  settings() = Settings{};
-  set_user_abort(&user_abort);
   {
     FakePc fake;
     fake.keys.type("brief.txt\r");
@@ -151,6 +148,7 @@ TEST(SourceStep, UsageLinesOnlyWithoutParameters) {
   }
   {
     FakePc fake;
+    set_user_abort(&user_abort);
     fake.keys.type("\x1b");
     Str source;
     EXPECT_EQ(fake.run([&] { source_step(0, source); }), 2);

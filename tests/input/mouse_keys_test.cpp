@@ -2,8 +2,11 @@
 // a mouse-made key, and how it shares the wait with the keyboard.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "input/keys.h"
 #include "input_fixture.h"
+#include "screen/windows.h"
 
 namespace kal::test {
 namespace {
@@ -142,6 +145,35 @@ TEST_F(NoMouse, KeyboardAloneWithoutPauseOrDriverCalls) {
   EXPECT_EQ(fake.clock.now_ms(), 0u);
   EXPECT_TRUE(fake.mouse.calls.empty());
   EXPECT_FALSE(input_pending());
+  EXPECT_FALSE(mouse_present());
+}
+
+}  // namespace
+}  // namespace kal::test
+
+namespace kal::test {
+namespace {
+
+// Each machine keeps its own state: a second machine built where the first
+// one stood starts with no mouse, no window and no last key of the first.
+TEST(MachineState, ASecondMachineStartsClean) {
+  std::optional<FakePc> fake;
+  fake.emplace();
+  fake->mouse.present = true;
+  detect_mouse();
+  open_window("Erste", 10, 5, 40, 12);
+  set_last_key(27);
+  ASSERT_TRUE(mouse_present());
+  ASSERT_EQ(window_count(), 1);
+  const FakePc* first = &*fake;
+
+  fake.reset();
+  fake.emplace();
+  ASSERT_EQ(&*fake, first) << "the probe wants the second machine at the first one's address";
+  EXPECT_FALSE(mouse_present());
+  EXPECT_EQ(window_count(), 0);
+  EXPECT_EQ(last_key(), 0);
+  detect_mouse();
   EXPECT_FALSE(mouse_present());
 }
 
