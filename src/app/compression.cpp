@@ -6,6 +6,7 @@
 #include "errors/error_box.h"
 #include "input/keys.h"
 #include "platform/pc.h"
+#include "platform/pc_codes.h"
 #include "screen/colours.h"
 #include "screen/text_placement.h"
 #include "screen/windows.h"
@@ -32,7 +33,7 @@ bool is_separator(std::uint8_t c) { return c == '\\' || c == '/' || c == ':'; }
 void status_header(const Str& text) {
   Console& con = pc().con;
   con.text_mode3();
-  con.set_attr(112);
+  con.set_attr(attr::kBlackOnGrey);
   con.clear_eol();
   con.write("  " + text + " nach " + shown_dir());
   con.writeln();
@@ -176,7 +177,6 @@ void compress(Str stem, Str extension, const Str& target) {
   status_header("Komprimiere Datei: " + file);
 
   const Str interpreter = dos.getenv("COMSPEC");
-  dos.swap_vectors();
 
   if (extension == Str("COM")) {
     // The pager file goes only once its EXE form is there: after a failed
@@ -184,7 +184,6 @@ void compress(Str stem, Str extension, const Str& target) {
     // the only copy.
     if (!run_tool(interpreter, comtoexe, abs_file) || !file_exists(abs_stem + ".EXE")) {
       pc().con.writeln("Es trat ein Fehler bei der Umwandelung in ein Com-File auf!");
-      dos.swap_vectors();
       dos.chdir(start_dir);
       return;
     }
@@ -194,7 +193,6 @@ void compress(Str stem, Str extension, const Str& target) {
   pc().con.clear_window();
   status_header("Datei " + file + " wird nun gepackt ");
   if (!run_tool(interpreter, lzexe, abs_stem)) status_header("Es trat ein Fehler bei der Komprimierung auf!");
-  dos.swap_vectors();
 
   // Without the EXE program the original may be left only as BASE.OLD, so
   // that one stays.

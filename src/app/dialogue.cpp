@@ -7,6 +7,7 @@
 #include "input/keys.h"
 #include "input/line_editor.h"
 #include "platform/pc.h"
+#include "platform/pc_codes.h"
 #include "screen/colour_picker.h"
 #include "screen/colours.h"
 #include "util/format.h"
@@ -48,7 +49,7 @@ void source_step(int param_count, Str& source) {
   if (param_count == 0) {
     con.write("Quelldatei      : ");
     file_name_input(settings().source, source);
-    if (last_key() == 27) user_abort();
+    if (last_key() == key::kEscape) user_abort();
   }
 }
 

@@ -113,15 +113,27 @@ void error_exit(const Str& kind) {
   halt(kExitError);
 }
 
-void overwrite_question(const Str& target) {
+bool overwrite_question(const Str& target) {
   Console& con = pc().con;
   if (file_exists(target)) {
     con.write('\a');
     con.write("Die Datei " + target + " existiert schon! Überschreiben ");
-    if (yes_no_prompt() == 'N') error_exit(target);
+    if (yes_no_prompt() == 'N') return false;
     con.writeln();
   }
   con.writeln();
+  return true;
+}
+
+void make_pager_file(PagerJob job) {
+  job.may_replace = overwrite_question;
+  switch (write_pager_file(job)) {
+    case PagerResult::done: return;
+    case PagerResult::stub_failed: error_exit("Overlay");
+    case PagerResult::target_failed: error_exit("Ziel");
+    case PagerResult::source_failed: error_exit("Quell");
+    case PagerResult::kept: error_exit(job.target);
+  }
 }
 
 void run_program() {
@@ -198,11 +210,7 @@ void run_program() {
   job.text_attr = settings().text_attr;
   job.status_attr = settings().status_attr;
 
-  switch (write_pager_file(job)) {
-    case PagerResult::done: break;
-    case PagerResult::source_failed: error_exit("Quell");
-    case PagerResult::target_failed: error_exit("Ziel");
-  }
+  make_pager_file(job);
 
   offer_compression(names.target);
   final_report(names.source, names.target);

@@ -1,5 +1,6 @@
 #pragma once
 // The program's one line of control, from start-up to the exit code.
+#include "app/pager_writer.h"
 #include "platform/dos_string.h"
 
 namespace kal {
@@ -14,7 +15,11 @@ void banner();
 // A file that could not be had: kind names it ("Quell", "Ziel", ...). Exit code 1.
 [[noreturn]] void error_exit(const Str& kind);
 // Before the target is created: asks whether an existing one may go;
-// "N" takes the error exit naming the target.
-void overwrite_question(const Str& target);
+// false for "N".
+bool overwrite_question(const Str& target);
+// Writes the pager file; when it cannot be had, the error exit names the
+// stub, the target or the source ("Overlay", "Ziel", "Quell"), or the
+// target that the user kept.
+void make_pager_file(PagerJob job);
 
 }  // namespace kal

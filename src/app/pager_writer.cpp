@@ -3,7 +3,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/main_flow.h"
 #include "errors/error_box.h"
 #include "platform/pc.h"
 #include "util/file_lookup.h"
@@ -14,7 +13,7 @@ namespace kal {
 namespace {
 
 constexpr int kCloseError = 15;  // "Datei konnte nicht geschlossen werden!"
-constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kEsc = 27;  // ESC ends the text
 // Records go to the target in batches of this many, one write each.
 constexpr int kBatchRecords = 2048;
 
@@ -72,17 +71,21 @@ PagerResult write_pager_file(const PagerJob& job) {
 
   // --- the stub ---
   Str stub_name;
-  if (!file_lookup("kalvisto.ovl", stub_name)) error_exit("Overlay");
+  if (!file_lookup("kalvisto.ovl", stub_name)) return PagerResult::stub_failed;
   DosFile stub;
   dos.assign(stub, stub_name);
-  if (dos.io_result() != 0) error_exit("Overlay");
+  if (dos.io_result() != 0) return PagerResult::stub_failed;
   dos.reset(stub, 1);
   // Taken now so that the question below is shown even when the open failed.
   int stub_open = dos.io_result();
 
   DosFile target;
   dos.assign(target, job.target);
-  overwrite_question(job.target);
+  if (job.may_replace && !job.may_replace(job.target)) {
+    dos.close(stub);
+    dos.io_result();
+    return PagerResult::kept;
+  }
   // As on DOS, where the error still pending from the stub stops the
   // create: a stub that cannot be read never costs the old target its
   // contents, nor leaves an empty new one behind.
@@ -91,7 +94,7 @@ PagerResult write_pager_file(const PagerJob& job) {
     dos.close(stub);
     dos.close(target);
     dos.io_result();
-    error_exit("Ziel");
+    return PagerResult::target_failed;
   }
 
   con.high_video();
@@ -121,22 +124,17 @@ PagerResult write_pager_file(const PagerJob& job) {
     operator_error_box(kCloseError);
     dos.close(target);
     dos.io_result();
-    error_exit(stub_read_failed ? Str("Overlay") : Str("Ziel"));
+    return stub_read_failed ? PagerResult::stub_failed : PagerResult::target_failed;
   }
 
   // --- the text ---
   DosFile source;
   dos.assign(source, job.source);
+  if (dos.io_result() == 0) dos.reset_text(source);
   if (dos.io_result() != 0) {
     dos.close(target);
     dos.io_result();
-    error_exit("Quell");
-  }
-  dos.reset_text(source);
-  if (dos.io_result() != 0) {
-    dos.close(target);
-    dos.io_result();
-    error_exit("Quell");
+    return PagerResult::source_failed;
   }
 
   con.writeln("Schreibe nun " + job.source + " nach " + job.target);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/dos_string.h"
+#include "platform/pc_codes.h"
 
 namespace kal {
 
@@ -16,8 +17,8 @@ struct Settings {
   Str source;                      // at most 79 characters
   Str target;                      // at most 79, without its extension
   std::uint8_t margin = 1;
-  std::uint8_t text_attr = 15;     // white on black
-  std::uint8_t status_attr = 112;  // black on light grey
+  std::uint8_t text_attr = attr::kWhite;
+  std::uint8_t status_attr = attr::kBlackOnGrey;
 
   using Record = std::array<std::uint8_t, kRecordSize>;
   Record encode() const;

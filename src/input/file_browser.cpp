@@ -7,6 +7,7 @@
 
 #include "input/keys.h"
 #include "platform/pc.h"
+#include "platform/pc_codes.h"
 #include "screen/colours.h"
 #include "screen/windows.h"
 #include "util/format.h"
@@ -19,12 +20,10 @@ constexpr int kTableEntries = 240;
 constexpr std::size_t kNameField = 15, kTextField = 12;
 // One entry as the program keeps it on the heap: name as a string of 15,
 // the size as a long, the text as a string of 12.
-constexpr std::uint32_t kEntryBytes = (1 + kNameField) + 4 + (1 + kTextField);
+constexpr std::uint32_t kBrowserEntryBytes = (1 + kNameField) + 4 + (1 + kTextField);
 constexpr int kInnerWidth = 39;
-constexpr std::uint8_t kBarAttr = 0x70;
 constexpr std::uint8_t kFileMask = 0x27;  // every ordinary file, no directories
-constexpr std::uint8_t kEnter = 13, kEscape = 27, kCtrlF10 = 103;
-constexpr std::uint8_t kUp = 72, kDown = 80, kPgUp = 73, kPgDn = 81;
+using key::kEnter, key::kEscape, scan::kCtrlF10, scan::kUp, scan::kDown, scan::kPgUp, scan::kPgDn;
 
 // The drive shown in the frame; it stays set after the browser returns.
 struct BrowserDrive {
@@ -42,7 +41,7 @@ struct Entry {
 
 class EntryTable {
  public:
-  void allocate() { buf_ = pc().heap.take(kTableEntries * kEntryBytes); }
+  void allocate() { buf_ = pc().heap.take(kTableEntries * kBrowserEntryBytes); }
 
   // 1-based, as the list counts.
   Entry get(int i) const {
@@ -68,7 +67,7 @@ class EntryTable {
   void release() { buf_ = Heap::Buffer(); }
 
  private:
-  std::uint8_t* slot(int i) { return buf_.data() + static_cast<std::uint32_t>(i - 1) * kEntryBytes; }
+  std::uint8_t* slot(int i) { return buf_.data() + static_cast<std::uint32_t>(i - 1) * kBrowserEntryBytes; }
   const std::uint8_t* slot(int i) const {
     return const_cast<EntryTable*>(this)->slot(i);
   }
@@ -144,17 +143,19 @@ void Browser::draw_frame() {
   Console& c = con();
   const std::uint8_t kept = c.attr();
   set_foreground(11);
-  const Str line18 = Str::of('\xC4', 18);
+  const Str line18 = Str::of(glyph::kHorizontal, 18);
   c.gotoxy(x_, y_);
-  c.write(Str::of('\xDA') + line18 + '(' + static_cast<char>(pc().state<BrowserDrive>().letter) + ')' + line18 + '\xBF');
-  const Str inner = Str::of('\xB3') + Str::blanks(kInnerWidth) + '\xB3';
+  c.write(Str::of(glyph::kTopLeft) + line18 + '(' + static_cast<char>(pc().state<BrowserDrive>().letter) + ')' + line18 +
+          glyph::kTopRight);
+  const Str inner = Str::of(glyph::kVertical) + Str::blanks(kInnerWidth) + glyph::kVertical;
   for (int i = 1; i <= r_; ++i) {
     c.gotoxy(x_, y_ + i);
     c.write(inner);
   }
   c.gotoxy(x_, y_ + r_ + 1);
-  c.write(Str::of('\xC0') + Str::of('\xC4', 6) + "[V]" + Str::of('\xC4', 2) + "Ver.wechseln" +
-          Str::of('\xC4', 6) + "[ESC]" + Str::of('\xC4', 5) + '\xD9');
+  c.write(Str::of(glyph::kBottomLeft) + Str::of(glyph::kHorizontal, 6) + "[V]" + Str::of(glyph::kHorizontal, 2) +
+          "Ver.wechseln" + Str::of(glyph::kHorizontal, 6) + "[ESC]" + Str::of(glyph::kHorizontal, 5) +
+          glyph::kBottomRight);
   c.set_attr(kept);
 }
 
@@ -257,7 +258,7 @@ Str Browser::navigate() {
   Console& c = con();
   for (;;) {
     const std::uint8_t kept = c.attr();
-    c.set_attr(kBarAttr);
+    c.set_attr(attr::kBlackOnGrey);
     write_name(sel_, row_);
     c.set_attr(kept);
 

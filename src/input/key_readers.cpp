@@ -2,6 +2,7 @@
 // the shared last key, the keyboard flush and the user abort hook.
 #include "input/keys.h"
 #include "platform/pc.h"
+#include "platform/pc_codes.h"
 #include "screen/colours.h"
 
 namespace kal {
@@ -33,7 +34,7 @@ EditKey read_editing_key() {
   }
   if (mouse_arrow()) extended = true;
   // Escape ends every field, so it is treated like an extended key.
-  if (key == 27) extended = true;
+  if (key == key::kEscape) extended = true;
   if (extended) set_last_key(key);
   return {extended, key};
 }

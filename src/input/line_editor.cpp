@@ -4,6 +4,7 @@
 
 #include "input/keys.h"
 #include "platform/pc.h"
+#include "platform/pc_codes.h"
 #include "screen/colours.h"
 
 namespace kal {
@@ -17,8 +18,7 @@ struct FieldColours {
 };
 
 constexpr std::size_t kShownMax = 80;  // the most text written in one go
-constexpr std::uint8_t kCtrlG = 7, kBackspace = 8, kEnter = 13, kCtrlY = 25;
-constexpr std::uint8_t kLeft = 75, kRight = 77, kInsert = 82, kDelete = 83;
+using key::kCtrlG, key::kBackspace, key::kEnter, key::kCtrlY, scan::kLeft, scan::kRight, scan::kInsert, scan::kDelete;
 
 void tone(int hz, int ms) {
   pc().speaker.sound(hz);

@@ -5,14 +5,14 @@
 #include "input/keys.h"
 #include "input/line_editor.h"
 #include "platform/pc.h"
+#include "platform/pc_codes.h"
 #include "screen/colours.h"
 
 namespace kal {
 
 namespace {
 constexpr int kHelpRow = 13;
-constexpr std::uint8_t kF1 = 59;
-constexpr std::uint8_t kEscape = 27;
+using key::kEscape, scan::kF1;
 }  // namespace
 
 void short_input(const Str& initial, Str& result) {
@@ -24,7 +24,7 @@ void short_input(const Str& initial, Str& result) {
   set_foreground(15);
   con.gotoxy(3, kHelpRow);
   // The two triangles are the Left and Right keys.
-  con.write("Tasten: ESC, Crtl-Y, " + Str::of('\x11') + ' ' + Str::of('\x10') +
+  con.write("Tasten: ESC, Crtl-Y, " + Str::of(glyph::kPointerLeft) + ' ' + Str::of(glyph::kPointerRight) +
             ", Insert, Delete, Backspace und Enter");
 
   result = edit_line(initial, 8, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y));

@@ -1,6 +1,7 @@
 // The mouse as a second keyboard: left button Enter, right button Escape,
 // motion the four arrow keys.
 #include "platform/pc.h"
+#include "platform/pc_codes.h"
 #include "input/keys.h"
 
 namespace kal {
@@ -74,13 +75,13 @@ std::uint8_t wait_for_input() {
     std::uint16_t buttons = m.mouse.button_press_info(0xFFFF).buttons;
     // Each later rule wins: motion over buttons, vertical over horizontal,
     // the right button over the left.
-    if (buttons & 1) key = 13;
-    if (buttons & 2) key = 27;
-    if (s.motion.horizontal < 0) key = 75;
-    if (s.motion.horizontal > 0) key = 77;
-    if (s.motion.vertical < 0) key = 72;
-    if (s.motion.vertical > 0) key = 80;
-    s.arrow = key == 72 || key == 75 || key == 77 || key == 80;
+    if (buttons & 1) key = key::kEnter;
+    if (buttons & 2) key = key::kEscape;
+    if (s.motion.horizontal < 0) key = scan::kLeft;
+    if (s.motion.horizontal > 0) key = scan::kRight;
+    if (s.motion.vertical < 0) key = scan::kUp;
+    if (s.motion.vertical > 0) key = scan::kDown;
+    s.arrow = scan::is_arrow(key);
   }
   if (key == kNoMouseKey) return m.kbd.read_key();
   m.clock.delay(kMouseKeyPauseMs);

@@ -2,6 +2,7 @@
 
 #include "input/keys.h"
 #include "platform/pc.h"
+#include "platform/pc_codes.h"
 #include "screen/colours.h"
 #include "screen/text_placement.h"
 #include "screen/windows.h"
@@ -11,8 +12,8 @@ namespace kal {
 
 namespace {
 
-constexpr char kBlock = static_cast<char>(219);
-constexpr char kMarker = static_cast<char>(254);
+constexpr char kBlock = glyph::kFullBlock;
+constexpr char kMarker = glyph::kSquare;
 
 void draw_markers(int fg, int bg) {
   direct_write(4 * fg + 5, 18, static_cast<std::uint8_t>(fg + 128), Str::of(kMarker));
@@ -31,7 +32,7 @@ std::uint8_t colour_picker(std::uint8_t attr) {
   const std::uint8_t remembered = con.attr();
   open_window("Bitte Farbe auswählen", 3, 17, 77, 23);
   int fg = attr & 15;
-  int bg = (attr & 0x70) >> 4;
+  int bg = (attr & attr::kBackgroundBits) >> 4;
   set_foreground(15);
   set_background(0);
   con.clear_window();
@@ -53,18 +54,18 @@ std::uint8_t colour_picker(std::uint8_t attr) {
     key = read_command_key();
     clear_markers(fg, bg);
     switch (key) {
-      case 75: case '4': fg = (fg + 15) % 16; break;
-      case 77: case '6': fg = (fg + 1) % 16; break;
-      case 72: case '8': bg = (bg + 7) % 8; break;
-      case 80: case '2': bg = (bg + 1) % 8; break;
-      case 27: case 13: break;
+      case scan::kLeft: case '4': fg = (fg + 15) % 16; break;
+      case scan::kRight: case '6': fg = (fg + 1) % 16; break;
+      case scan::kUp: case '8': bg = (bg + 7) % 8; break;
+      case scan::kDown: case '2': bg = (bg + 1) % 8; break;
+      case key::kEscape: case key::kEnter: break;
       default:
         pc().speaker.sound(440);
         pc().clock.delay(30);
         pc().speaker.nosound();
         break;
     }
-  } while (key != 27 && key != 13);
+  } while (key != key::kEscape && key != key::kEnter);
 
   const auto chosen = static_cast<std::uint8_t>(bg * 16 + fg);
   close_window();

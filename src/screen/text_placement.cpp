@@ -1,6 +1,7 @@
 #include "screen/text_placement.h"
 
 #include "platform/pc.h"
+#include "platform/pc_codes.h"
 
 namespace kal {
 
@@ -48,23 +49,22 @@ void plain_direct_write(int col1, int row1, const Str& text) {
 void double_frame(int x1, int y1, int x2, int y2) {
   if (y2 <= y1 || x2 < x1) return;
   Console& con = pc().con;
-  Str edge = x2 - x1 - 1 > 0 ? Str::of(static_cast<char>(205), static_cast<std::size_t>(x2 - x1 - 1))
-                             : Str{};
+  Str edge = x2 - x1 - 1 > 0 ? Str::of(glyph::kDoubleHorizontal, static_cast<std::size_t>(x2 - x1 - 1)) : Str{};
   con.gotoxy(x1, y1);
-  con.write(static_cast<char>(201));
+  con.write(glyph::kDoubleTopLeft);
   con.gotoxy(x1 + 1, y1);
   con.write(edge);
   con.gotoxy(x2, y1);
-  con.write(static_cast<char>(187));
+  con.write(glyph::kDoubleTopRight);
   for (int y = y1 + 1; y <= y2 - 1; ++y) {
-    plain_direct_write(x1, y, Str::of(static_cast<char>(186)));
-    plain_direct_write(x2, y, Str::of(static_cast<char>(186)));
+    plain_direct_write(x1, y, Str::of(glyph::kDoubleVertical));
+    plain_direct_write(x2, y, Str::of(glyph::kDoubleVertical));
   }
-  plain_direct_write(x1, y2, Str::of(static_cast<char>(200)));
+  plain_direct_write(x1, y2, Str::of(glyph::kDoubleBottomLeft));
   con.gotoxy(x1 + 1, y2);
   con.write(edge);
   con.gotoxy(x2, y2);
-  con.write(static_cast<char>(188));
+  con.write(glyph::kDoubleBottomRight);
 }
 
 }  // namespace kal

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "platform/pc_codes.h"
 #include "screen/colours.h"
 #include "screen/text_placement.h"
 #include "util/format.h"
@@ -14,8 +15,8 @@ namespace {
 
 constexpr int kSaveCells = 4500;
 constexpr int kMaxWindows = 9;
-constexpr std::uint8_t kFrameAttr = 0x0A;  // light green on black
-constexpr std::uint8_t kTitleAttr = 0x70;  // black on light grey
+constexpr std::uint8_t kFrameAttr = attr::kFrame;
+constexpr std::uint8_t kTitleAttr = attr::kBlackOnGrey;
 constexpr std::int32_t kMemoryNeeded = 21234;
 
 struct Entry {
@@ -26,8 +27,8 @@ struct Entry {
   std::uint16_t prev_min = 0, prev_max = 0;  // the window in force before it
 };
 // The stack's size on the PC heap: the fields above, packed.
-constexpr std::uint32_t kEntryBytes = 13;
-constexpr std::uint32_t kStackBytes = kEntryBytes * (kMaxWindows + 1);
+constexpr std::uint32_t kStackEntryBytes = 13;
+constexpr std::uint32_t kStackBytes = kStackEntryBytes * (kMaxWindows + 1);
 
 // The window system of one machine. Its heap blocks are taken with the raw
 // model call and never given back: they live as long as the program, and a
@@ -62,8 +63,8 @@ void video_mode_test(WindowSystem& s) { s.mono = pc().con.video_mode() == 7; }
 int cell_index(int col1, int row1) { return (row1 - 1) * Console::kCols + (col1 - 1); }
 
 std::uint8_t shadow_attr(std::uint8_t a, bool mono) {
-  if (mono) return (a & 0x77) == 0x70 ? 0x00 : 0x70;
-  return (a & 0x70) != 0 ? static_cast<std::uint8_t>(a & 0x07) : 0x70;
+  if (mono) return (a & 0x77) == attr::kBlackOnGrey ? 0x00 : attr::kBlackOnGrey;
+  return (a & attr::kBackgroundBits) != 0 ? static_cast<std::uint8_t>(a & 0x07) : attr::kBlackOnGrey;
 }
 
 void recolour(int col1, int row1, bool mono) {
@@ -168,10 +169,10 @@ void open_window(const Str& title, int x1, int y1, int x2, int y2) {
     for (int x = x1 + 2; x <= x2 + 2; ++x) recolour(x, y2 + 1, s.mono);
   }
 
-  const char h = static_cast<char>(205), v = static_cast<char>(186);
-  Str across = Str::of(h, static_cast<std::size_t>(x2 - x1 - 1));
-  direct_write(x1 - 1, y1 - 1, kFrameAttr, Str::of(static_cast<char>(201)) + across + static_cast<char>(187));
-  direct_write(x1 - 1, y2 - 1, kFrameAttr, Str::of(static_cast<char>(200)) + across + static_cast<char>(188));
+  const char v = glyph::kDoubleVertical;
+  Str across = Str::of(glyph::kDoubleHorizontal, static_cast<std::size_t>(x2 - x1 - 1));
+  direct_write(x1 - 1, y1 - 1, kFrameAttr, Str::of(glyph::kDoubleTopLeft) + across + glyph::kDoubleTopRight);
+  direct_write(x1 - 1, y2 - 1, kFrameAttr, Str::of(glyph::kDoubleBottomLeft) + across + glyph::kDoubleBottomRight);
   for (int y = y1 + 1; y <= y2 - 1; ++y) {
     direct_write(x1 - 1, y - 1, kFrameAttr, Str::of(v));
     direct_write(x2 - 1, y - 1, kFrameAttr, Str::of(v));

@@ -1,6 +1,7 @@
 #include "selftest/infection_report.h"
 
 #include "platform/pc.h"
+#include "platform/pc_codes.h"
 #include "selftest/virus_table.h"
 #include "util/format.h"
 
@@ -24,7 +25,7 @@ const FailureLine kFailureLines[] = {
     {"#######   Länge der Overlaydatei ", ".OVR hat sich geändert!  ######"},
 };
 
-constexpr char kSquare = static_cast<char>(254);
+constexpr char kSquare = glyph::kSquare;
 
 }  // namespace
 

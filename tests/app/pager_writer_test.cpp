@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/main_flow.h"
 #include "app/temp_dir.h"
 #include "support/fake_pc.h"
 
@@ -152,7 +153,7 @@ TEST(PagerWriterStub, CtrlZNearTheEndOfTheStubIsKept) {
   dir.write("kalvisto.ovl", inverted(stub));
   dir.write("SRC.TXT", "hi\r\n");
   FakePc fake;
-  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112};
+  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
   EXPECT_EQ(fake.run([&] { write_pager_file(job); }), -1);
   EXPECT_EQ(dir.read("OUT.COM"), patched(stub, 15, 112) + rec({{0, "hi"}}) + "\x1b");
 }
@@ -177,7 +178,7 @@ TEST(PagerWriterScreen, ShowsWhatItWritesAndCountsLines) {
   dir.write("kalvisto.ovl", inverted(plain_stub(50)));
   dir.write("SRC.TXT", "1\r\n2\r\n3\r\n");
   FakePc fake;
-  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112};
+  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
   fake.run([&] { write_pager_file(job); });
   std::string screen;
   for (int y = 1; y <= 25; ++y) screen += fake.row(y) + "\n";
@@ -191,7 +192,7 @@ TEST(PagerWriterScreen, LineCounterIsSixteenBitsWide) {
   dir.write("kalvisto.ovl", inverted(plain_stub(50)));
   dir.write("SRC.TXT", std::string(65537, '\r'));
   FakePc fake;
-  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112};
+  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
   fake.run([&] { write_pager_file(job); });
   std::string screen;
   for (int y = 1; y <= 25; ++y) screen += fake.row(y) + "\n";
@@ -205,8 +206,8 @@ TEST(PagerWriterErrors, MissingStubIsTheOverlayError) {
   ScopedEnv path("PATH", dir.path.string());
   dir.write("SRC.TXT", "x\r\n");
   FakePc fake;
-  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112};
-  EXPECT_EQ(fake.run([&] { write_pager_file(job); }), 1);
+  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
+  EXPECT_EQ(fake.run([&] { make_pager_file(job); }), 1);
   std::string screen;
   for (int y = 1; y <= 25; ++y) screen += fake.row(y) + "\n";
   EXPECT_NE(screen.find("Bearbeitung der Overlay-Datei auf!"), std::string::npos) << screen;
@@ -217,8 +218,8 @@ TEST(PagerWriterErrors, MissingSourceLeavesTheStubAlone) {
   TempDir dir;
   dir.write("kalvisto.ovl", inverted(plain_stub(40)));
   FakePc fake;
-  PagerJob job{Str(std::string_view("NONE.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112};
-  EXPECT_EQ(fake.run([&] { write_pager_file(job); }), 1);
+  PagerJob job{Str(std::string_view("NONE.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
+  EXPECT_EQ(fake.run([&] { make_pager_file(job); }), 1);
   std::string screen;
   for (int y = 1; y <= 25; ++y) screen += fake.row(y) + "\n";
   EXPECT_NE(screen.find("Bearbeitung der Quell-Datei auf!"), std::string::npos) << screen;
@@ -239,8 +240,8 @@ TEST(PagerWriterErrors, StubThatCannotBeOpenedLeavesTheTargetAlone) {
     if (c.old_target) dir.write("OUT.COM", c.old_target);
     FakePc fake;
     fake.keys.type(c.keys);
-    PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112};
-    EXPECT_EQ(fake.run([&] { write_pager_file(job); }), 1) << c.name;
+    PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
+    EXPECT_EQ(fake.run([&] { make_pager_file(job); }), 1) << c.name;
     std::string screen;
     for (int y = 1; y <= 25; ++y) screen += fake.row(y) + "\n";
     EXPECT_NE(screen.find("Bearbeitung der Ziel-Datei auf!"), std::string::npos) << c.name << "\n" << screen;
@@ -280,7 +281,7 @@ TEST(PagerWriterErrors, FullDiskEndsTheLoopAsAFailure) {
   for (int i = 0; i < 60000; ++i) text += "line " + std::to_string(i) + std::string(50, '.') + "\r\n";
   dir.write("SRC.TXT", text);
   FakePc fake;
-  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112};
+  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
   PagerResult result = PagerResult::done;
   int code;
   {
@@ -314,8 +315,8 @@ TEST(PagerWriterOverwrite, AskedOnlyForAnExistingTarget) {
     dir.write("OUT.COM", "alt");
     FakePc fake;
     fake.keys.type(c.key);
-    PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112};
-    EXPECT_EQ(fake.run([&] { write_pager_file(job); }), c.code) << c.key;
+    PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
+    EXPECT_EQ(fake.run([&] { make_pager_file(job); }), c.code) << c.key;
     EXPECT_EQ(dir.read("OUT.COM") != "alt", c.replaced) << c.key;
     EXPECT_EQ(fake.speaker.bells, 1) << c.key;
     std::string screen;

@@ -138,11 +138,12 @@ class Dos {
   // The child's standard output and error (only the error with ">nul") are
   // handed, as the host bytes the child wrote, to output_sink when set.
   // A start that fails also leaves its code as the child's return code.
+  // A child on the host has interrupt vectors of its own, so nothing is
+  // swapped around the start as on DOS.
   int exec(const Str& program, const Str& tail);
   static constexpr Str kBuiltinInterpreter = "C:\\KALCMD.COM";
   static Str quoted(const Str& arg);
   int child_exit_code() const { return child_code_; }
-  void swap_vectors() {}
   std::function<void(const std::string&)> output_sink;
 
   // Host path for a DOS name (for the platform layer and tests).
