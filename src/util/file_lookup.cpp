@@ -66,6 +66,16 @@ Str full_path(const Str& name) {
   return out;
 }
 
+// The name in one folder of the search, joined as DOS joins a PATH entry;
+// empty when the joined name is too long for the program's strings.
+Str in_folder(const Str& entry, const Str& name) {
+  if (entry.size() + 1 + name.size() > Str::kMax) return {};
+  Str candidate = entry;
+  if (entry.empty() || (entry[entry.size() - 1] != ':' && !is_separator(entry[entry.size() - 1])))
+    candidate += '\\';
+  return candidate + name;
+}
+
 }  // namespace
 
 bool file_lookup(const Str& name, Str& result) {
@@ -75,20 +85,23 @@ bool file_lookup(const Str& name, Str& result) {
   if (accepted(name)) {
     found = name;
   } else {
-    Str list = pc().dos.getenv("PATH");
     bool hit = false;
+    // The program's own folder comes right after the current directory, so
+    // a program started through a link on PATH finds the files that came
+    // with it, before any other copy along PATH.
+    Str own = pc().dos.program_folder();
+    if (!own.empty()) {
+      Str candidate = in_folder(own, name);
+      hit = accepted(candidate);
+      if (hit) found = candidate;
+    }
+    Str list = pc().dos.getenv("PATH");
     std::size_t start = 0;
-    if (list.empty()) return false;
-    while (!hit && start <= list.size()) {
+    while (!hit && !list.empty() && start <= list.size()) {
       std::size_t end = list.find(';', start);
       if (end == Str::npos) end = list.size();
-      Str entry = list.substr(start, end - start);
-      Str candidate = entry;
-      if (entry.empty() || (entry[entry.size() - 1] != ':' && !is_separator(entry[entry.size() - 1])))
-        candidate += '\\';
-      candidate += name;
-      // A name too long for the program's strings is no candidate at all.
-      if (entry.size() + 1 + name.size() <= Str::kMax && accepted(candidate)) {
+      Str candidate = in_folder(list.substr(start, end - start), name);
+      if (accepted(candidate)) {
         found = candidate;
         hit = true;
       }

@@ -1,6 +1,6 @@
 #pragma once
-// Where is a file the program needs (current directory, then along PATH),
-// and does a name denote an existing entry.
+// Where is a file the program needs (the current directory, the program's
+// own folder, then along PATH), and does a name denote an existing entry.
 #include "platform/dos_string.h"
 
 namespace kal {

@@ -160,8 +160,8 @@ TEST_F(BuiltProgram, ListSwitchEndsWithZero) {
   EXPECT_NE(o.screen.find("Teste auf Virenbefall!"), std::string::npos) << o.screen;
 }
 
-// An installed copy has a date stamp of its own; the install remakes its
-// checksum file, so the installed program starts without a report.
+// The installed program is the stripped one, with the checksum file made
+// for it; the install keeps the dates, so it starts without a report.
 TEST_F(BuiltProgram, InstalledProgramStartsWithoutReport) {
   fs::path cmake;
   if (const char* path = std::getenv("PATH")) {

@@ -124,6 +124,10 @@ class Dos {
   Str getenv(const Str& name);  // "PATH" in DOS form
   int param_count() const;
   Str param(int i) const;  // 0: the program's own path in DOS form
+  // The folder that holds the running program, in DOS form, links
+  // followed: a program started through a link on PATH lives elsewhere.
+  // Empty when the host cannot say or the name does not fit a string.
+  Str program_folder() const;
 
   // --- programs ---
   // Runs a program with a command tail; DOS error code of the start

@@ -67,4 +67,14 @@ Str Dos::param(int i) const {
   return Str(std::string_view(a));
 }
 
+Str Dos::program_folder() const {
+  std::string self(4096, '\0');
+  ssize_t n = readlink("/proc/self/exe", self.data(), self.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= self.size()) return {};
+  self.resize(static_cast<std::size_t>(n));
+  Str folder = host_names::dos_form(host_names::parent_of(self));
+  // A folder cut to the string's length would name another folder.
+  return folder.size() >= Str::kMax ? Str() : folder;
+}
+
 }  // namespace kal
