@@ -4,9 +4,9 @@
 // the self-test reads them back. The maker (a host tool) uses only the
 // header-only parts, so both sides agree by construction.
 #include <cstdint>
-#include <ctime>
 #include <string>
 
+#include "platform/dos/stamps.h"
 #include "platform/dos_string.h"
 
 namespace kal {
@@ -14,34 +14,13 @@ namespace kal {
 // Added to the byte sum of the program file before it is stored.
 inline constexpr std::uint32_t kFixedAddend = 0x4B414C56u;
 
-// A date and time packed as DOS stamps them: the date in the upper 16 bits
-// ((year - 1980) * 512 + month * 32 + day), the time in the lower 16 bits
-// (hour * 2048 + minute * 32 + seconds / 2).
-constexpr std::uint32_t pack_dos_stamp(int year, int month, int day, int hour, int minute,
-                                       int second) {
-  auto date = static_cast<std::uint32_t>((year - 1980) * 512 + month * 32 + day) & 0xFFFFu;
-  auto time = static_cast<std::uint32_t>(hour * 2048 + minute * 32 + second / 2) & 0xFFFFu;
-  return date << 16 | time;
-}
-
-// A host time as DOS would stamp a file with it, in local time. DOS stamps
-// cannot hold years before 1980 or after 2107; such times are held to the
-// nearest stamp DOS can hold.
-inline std::uint32_t dos_stamp_of(std::time_t t) {
-  const std::tm* tm = std::localtime(&t);
-  if (!tm) return pack_dos_stamp(1980, 1, 1, 0, 0, 0);
-  int year = tm->tm_year + 1900;
-  if (year < 1980) return pack_dos_stamp(1980, 1, 1, 0, 0, 0);
-  if (year > 2107) return pack_dos_stamp(2107, 12, 31, 23, 59, 58);
-  return pack_dos_stamp(year, tm->tm_mon + 1, tm->tm_mday, tm->tm_hour, tm->tm_min,
-                        tm->tm_sec > 59 ? 59 : tm->tm_sec);
-}
-
 // The four values, in the order of the file's lines.
 struct ChecksumValues {
   std::uint32_t sum = 0;          // file byte sum + kFixedAddend
   std::int32_t length = 0;        // program length
-  std::uint32_t stamp = 0;        // packed date and time of the program file
+  // The program file's date, packed, in universal time: a program made in
+  // one time zone passes its self-test in another and in either season.
+  std::uint32_t stamp = 0;
   std::int32_t overlay_length = 0;  // 10 or less: no overlay file
 };
 

@@ -93,7 +93,7 @@ void self_test(const Str& base_name) {
 
   const std::int32_t growth = wrapped_difference(entry.size, stored.length);
   if (entry.size != stored.length) infection_report(base, kLengthDiffers, growth);
-  if (entry.time != stored.stamp) infection_report(base, kStampDiffers, growth);
+  if (entry.utc_time != stored.stamp) infection_report(base, kStampDiffers, growth);
   if (file_byte_sum(program) + kFixedAddend != stored.sum)
     infection_report(base, kSumDiffers, growth);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/temp_dir.h"
 #include "selftest_fixture.h"
 
 namespace kal::test {
@@ -76,6 +77,21 @@ TEST(DosStamp, Packing) {
   tm.tm_isdst = -1;
   EXPECT_EQ(dos_stamp_of(std::mktime(&tm)), pack_dos_stamp(2024, 5, 17, 13, 45, 31));
   EXPECT_EQ(dos_stamp_of(0), pack_dos_stamp(1980, 1, 1, 0, 0, 0));
+}
+
+TEST(DosStamp, UniversalTimeIsTheSameInEveryZone) {
+  const std::time_t summer = 1719835200;  // 1 July 2024, 12:00 UTC
+  for (const char* zone : {"UTC", "Europe/Berlin", "America/New_York", "Asia/Kolkata"}) {
+    ScopedEnv tz("TZ", zone);
+    tzset();
+    EXPECT_EQ(dos_stamp_of(summer, StampZone::universal), pack_dos_stamp(2024, 7, 1, 12, 0, 0)) << zone;
+  }
+  {
+    ScopedEnv tz("TZ", "Europe/Berlin");
+    tzset();
+    EXPECT_EQ(dos_stamp_of(summer), pack_dos_stamp(2024, 7, 1, 14, 0, 0)) << "local time, summer time";
+  }
+  tzset();  // the zone of the other tests again
 }
 
 class ChecksumFileRead : public TempDirTest {};
@@ -159,6 +175,7 @@ TEST_F(ChecksumFileRead, MakerStampMatchesTheDirectorySearch) {
     SearchRec r;
     ASSERT_EQ(fake().dos.find_first("PROG.BIN", kAttrAny, r), 0);
     EXPECT_EQ(r.time, dos_stamp_of(when)) << t[0] << "-" << t[1] << "-" << t[2];
+    EXPECT_EQ(r.utc_time, dos_stamp_of(when, StampZone::universal)) << t[0] << "-" << t[1] << "-" << t[2];
   }
 }
 

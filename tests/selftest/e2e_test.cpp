@@ -109,6 +109,12 @@ TEST_F(BuiltProgram, FreshBuildStartsWithoutReport) {
   Outcome c = run_program(copy(), dir_);
   EXPECT_NE(c.code, 1) << c.screen;
   EXPECT_FALSE(reported(c)) << c.screen;
+  // And so does the build in another time zone than the one it was made in.
+  for (const char* zone : {"TZ=Europe/Berlin", "TZ=America/New_York"}) {
+    Outcome z = run_program(kOut / "kalvisto", dir_, {}, path_to_companions(), {zone});
+    EXPECT_NE(z.code, 1) << zone << "\n" << z.screen;
+    EXPECT_FALSE(reported(z)) << zone << "\n" << z.screen;
+  }
 }
 
 TEST_F(BuiltProgram, OneByteChanged) {

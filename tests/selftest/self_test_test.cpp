@@ -167,7 +167,7 @@ TEST_F(SelfTest, NamesMatchWithoutRegardToCase) {
   {
     SearchRec r;
     ASSERT_EQ(fake().dos.find_first("KALVISTO.EXE", kAttrAny, r), 0);
-    v = {byte_sum(bytes) + kFixedAddend, 3000, r.time, 0};
+    v = {byte_sum(bytes) + kFixedAddend, 3000, r.utc_time, 0};
   }
   write_bytes(dir_ / "kalvisto.xxx", checksum_file_text(v));
   EXPECT_EQ(run_self_test(), -1);
@@ -202,7 +202,7 @@ TEST_F(SelfTest, RunningProgramIsTheProgramFile) {
   ASSERT_FALSE(bytes.empty());
   SearchRec r;
   ASSERT_EQ(fake().dos.find_first(own, kAttrAny, r), 0);
-  put_checksum({byte_sum(bytes) + kFixedAddend, static_cast<std::int32_t>(bytes.size()), r.time, 0});
+  put_checksum({byte_sum(bytes) + kFixedAddend, static_cast<std::int32_t>(bytes.size()), r.utc_time, 0});
   EXPECT_EQ(run_self_test(), -1) << screen()[0];
 }
 
@@ -212,7 +212,7 @@ TEST_F(SelfTest, ProgramFileThatIsNoRegularFile) {
   SearchRec r;
   ASSERT_EQ(fake().dos.find_first("KALVISTO.EXE", kAttrAny, r), 0);
   EXPECT_NE(r.attr & kAttrSystem, 0);
-  put_checksum({kFixedAddend + 1, r.size, r.time, 0});
+  put_checksum({kFixedAddend + 1, r.size, r.utc_time, 0});
   EXPECT_EQ(run_self_test(), 1);
   EXPECT_EQ(screen()[0], failure_line(2));
   EXPECT_TRUE(fake().speaker.tones.empty());

@@ -118,7 +118,7 @@ class TempDirTest : public ::testing::Test {
     ChecksumValues v;
     v.sum = byte_sum(bytes) + kFixedAddend;
     v.length = static_cast<std::int32_t>(bytes.size());
-    v.stamp = r.time;
+    v.stamp = r.utc_time;
     v.overlay_length = 0;
     return v;
   }

@@ -1,6 +1,6 @@
 // mkchecksum: writes the checksum file for a program file, the four lines the
 // self-test compares at start-up: byte sum plus the fixed addend, length,
-// packed DOS date and time stamp in local time, overlay length 0.
+// packed DOS date and time stamp in universal time, overlay length 0.
 //
 //   mkchecksum PROGRAM CHECKSUMFILE
 //
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   kal::ChecksumValues v;
   v.sum = sum + kal::kFixedAddend;
   v.length = static_cast<std::int32_t>(length > kDosSizeCap ? kDosSizeCap : length);
-  v.stamp = kal::dos_stamp_of(st.st_mtime);
+  v.stamp = kal::dos_stamp_of(st.st_mtime, kal::StampZone::universal);
   v.overlay_length = 0;
 
   std::ofstream out(target, std::ios::binary | std::ios::trunc);

@@ -47,7 +47,8 @@ enum : int {
 
 struct SearchRec {
   std::uint8_t attr = 0;
-  std::uint32_t time = 0;  // packed: date in the high word, time in the low
+  std::uint32_t time = 0;      // packed: date in the high word, time in the low
+  std::uint32_t utc_time = 0;  // the same in universal time (stamps.h)
   std::int32_t size = 0;   // capped at 2,147,483,647
   Str name;                // 8.3, upper case (an alias for long host names)
   std::shared_ptr<void> state;  // the host search still running

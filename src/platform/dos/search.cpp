@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/stamps.h"
 #include "platform/dos/names.h"
 
 namespace kal {
@@ -22,6 +23,7 @@ constexpr std::int64_t kMaxDosSize = 2147483647;
 struct Found {
   std::uint8_t attr = 0;
   std::uint32_t time = 0;
+  std::uint32_t utc_time = 0;
   std::int32_t size = 0;
   std::string name;
 };
@@ -30,15 +32,6 @@ struct SearchState {
   std::vector<Found> found;
   std::size_t next = 0;
 };
-
-std::uint32_t pack_time(std::time_t t) {
-  std::tm tm{};
-  if (!localtime_r(&t, &tm) || tm.tm_year < 80) return (1u << 5 | 1u) << 16;  // 1980-01-01 00:00
-  if (tm.tm_year > 207) return (127u << 9 | 12u << 5 | 31u) << 16 | (23u << 11 | 59u << 5 | 29u);
-  std::uint32_t date = static_cast<std::uint32_t>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
-  std::uint32_t time = static_cast<std::uint32_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
-  return date << 16 | time;
-}
 
 // The entry at host_path as a DOS directory entry; false when it is gone.
 bool describe(const std::string& host_path, const std::string& host_name, Found& out) {
@@ -58,7 +51,8 @@ bool describe(const std::string& host_path, const std::string& host_name, Found&
   }
   if (!host_name.empty() && host_name[0] == '.' && host_name != "." && host_name != "..") a |= kAttrHidden;
   out.attr = a;
-  out.time = pack_time(st.st_mtime);
+  out.time = dos_stamp_of(st.st_mtime);
+  out.utc_time = dos_stamp_of(st.st_mtime, StampZone::universal);
   out.size = S_ISREG(st.st_mode) && !dangling ? static_cast<std::int32_t>(std::min<std::int64_t>(st.st_size, kMaxDosSize)) : 0;
   return true;
 }
@@ -103,6 +97,7 @@ bool fcb_match(const std::array<char, 11>& pattern, const std::array<char, 11>& 
 void fill_rec(const Found& f, SearchRec& r) {
   r.attr = f.attr;
   r.time = f.time;
+  r.utc_time = f.utc_time;
   r.size = f.size;
   r.name = Str(std::string_view(f.name));
 }
