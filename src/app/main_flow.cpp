@@ -87,7 +87,7 @@ void banner() {
 
 void user_abort() {
   Console& con = pc().con;
-  pc().dos.io_result();  // a pending file error would silence the message
+  pc().dos.clear_io_result();  // a pending file error would silence the message
   banner();
   con.norm_video();
   con.gotoxy(1, 8);
@@ -97,7 +97,7 @@ void user_abort() {
 
 void error_exit(const Str& kind) {
   Console& con = pc().con;
-  pc().dos.io_result();  // a pending file error would silence the message
+  pc().dos.clear_io_result();  // a pending file error would silence the message
   close_window();
   banner();
   con.gotoxy(1, 7);

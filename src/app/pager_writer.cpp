@@ -83,7 +83,7 @@ PagerResult write_pager_file(const PagerJob& job) {
   dos.assign(target, job.target);
   if (job.may_replace && !job.may_replace(job.target)) {
     dos.close(stub);
-    dos.io_result();
+    dos.clear_io_result();
     return PagerResult::kept;
   }
   // As on DOS, where the error still pending from the stub stops the
@@ -93,7 +93,7 @@ PagerResult write_pager_file(const PagerJob& job) {
   if (stub_open != 0 || dos.io_result() != 0) {
     dos.close(stub);
     dos.close(target);
-    dos.io_result();
+    dos.clear_io_result();
     return PagerResult::target_failed;
   }
 
@@ -123,7 +123,7 @@ PagerResult write_pager_file(const PagerJob& job) {
     // A pager file without its whole stub cannot run: never go on with it.
     operator_error_box(kCloseError);
     dos.close(target);
-    dos.io_result();
+    dos.clear_io_result();
     return stub_read_failed ? PagerResult::stub_failed : PagerResult::target_failed;
   }
 
@@ -133,7 +133,7 @@ PagerResult write_pager_file(const PagerJob& job) {
   if (dos.io_result() == 0) dos.reset_text(source);
   if (dos.io_result() != 0) {
     dos.close(target);
-    dos.io_result();
+    dos.clear_io_result();
     return PagerResult::source_failed;
   }
 
@@ -169,7 +169,7 @@ PagerResult write_pager_file(const PagerJob& job) {
     }
   }
   if (dos.pending_io() != 0) {
-    dos.io_result();
+    dos.clear_io_result();
     result = PagerResult::source_failed;
   }
   if (result == PagerResult::done && !write_batch()) result = PagerResult::target_failed;

@@ -64,7 +64,7 @@ void erase_named(const Str& name) {
   DosFile f;
   dos.assign(f, name);
   dos.erase(f);
-  dos.io_result();
+  dos.clear_io_result();
 }
 
 bool rename_named(const Str& from, const Str& to) {
@@ -130,7 +130,7 @@ void save_settings(const Str& source, const Str& target, int margin) {
   s.margin = static_cast<std::uint8_t>(margin & 0xFF);
 
   Dos& dos = pc().dos;
-  dos.io_result();
+  dos.clear_io_result();
   if (!plain_file(file_name)) {
     operator_error_box(kOpenError);
     return;

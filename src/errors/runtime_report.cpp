@@ -119,7 +119,7 @@ void exit_handler() {
   }
   // A file error still held in the I/O result would swallow every line
   // of the report, so it is taken out first.
-  m.dos.io_result();
+  m.dos.clear_io_result();
   Console& con = m.con;
   con.text_mode3();
   con.writeln();

@@ -114,7 +114,7 @@ void overflow_notice() {
 
 class Browser {
  public:
-  Browser(const Str& mask, int x, int y, int rows) : mask_(mask.substr(0, 12)), x_(x), y_(y), r_(rows) {}
+  Browser(const Str& mask, int x, int y, int rows) : mask_(mask.substr(0, 12)), x_(x), y_(y), rows_(rows) {}
 
   Str run();
 
@@ -131,7 +131,8 @@ class Browser {
   Console& con() { return pc().con; }
 
   Str mask_;
-  int x_, y_, r_;
+  int x_, y_;  // the frame's top-left corner
+  int rows_;   // rows of names the frame shows
   EntryTable table_;
   int count_ = 0;
   int sel_ = 1;
@@ -148,11 +149,11 @@ void Browser::draw_frame() {
   c.write(Str::of(glyph::kTopLeft) + line18 + '(' + static_cast<char>(pc().state<BrowserDrive>().letter) + ')' + line18 +
           glyph::kTopRight);
   const Str inner = Str::of(glyph::kVertical) + Str::blanks(kInnerWidth) + glyph::kVertical;
-  for (int i = 1; i <= r_; ++i) {
+  for (int i = 1; i <= rows_; ++i) {
     c.gotoxy(x_, y_ + i);
     c.write(inner);
   }
-  c.gotoxy(x_, y_ + r_ + 1);
+  c.gotoxy(x_, y_ + rows_ + 1);
   c.write(Str::of(glyph::kBottomLeft) + Str::of(glyph::kHorizontal, 6) + "[V]" + Str::of(glyph::kHorizontal, 2) +
           "Ver.wechseln" + Str::of(glyph::kHorizontal, 6) + "[ESC]" + Str::of(glyph::kHorizontal, 5) +
           glyph::kBottomRight);
@@ -239,9 +240,9 @@ void Browser::write_line(int index, int row, bool size_from_zero) {
 
 void Browser::show_page() {
   Console& c = con();
-  c.window(x_ + 1, y_ + 1, x_ + kInnerWidth, y_ + r_);
+  c.window(x_ + 1, y_ + 1, x_ + kInnerWidth, y_ + rows_);
   c.clear_window();
-  for (int i = 1; i <= std::min(r_, count_); ++i) write_line(i, i, false);
+  for (int i = 1; i <= std::min(rows_, count_); ++i) write_line(i, i, false);
 }
 
 void Browser::write_name(int index, int row) {
@@ -273,8 +274,8 @@ Str Browser::navigate() {
         case kDown:
           if (sel_ < count_) {
             ++sel_;
-            if (++row_ > r_) {
-              row_ = r_;
+            if (++row_ > rows_) {
+              row_ = rows_;
               c.gotoxy(1, 1);
               c.delete_row();
               write_line(sel_, row_, true);
@@ -286,7 +287,7 @@ Str Browser::navigate() {
             --sel_;
             if (--row_ == 0) {
               row_ = 1;
-              c.gotoxy(1, r_);
+              c.gotoxy(1, rows_);
               c.delete_row();
               c.gotoxy(1, 1);
               c.insert_row();
@@ -299,10 +300,10 @@ Str Browser::navigate() {
           row_ = 1;
           break;
         case kPgDn:
-          sel_ = sel_ + r_ - row_;
-          row_ = r_;
+          sel_ = sel_ + rows_ - row_;
+          row_ = rows_;
           if (sel_ > count_) {
-            row_ = r_ - (sel_ - count_);
+            row_ = rows_ - (sel_ - count_);
             sel_ = count_;
           }
           break;

@@ -79,6 +79,9 @@ class Dos {
 
   // --- I/O result (one shared cell) ---
   int io_result();  // fetch and reset to 0
+  // Drops a failure nobody needs to hear of (the file is given up anyway),
+  // so that it does not stop the next file or text operation.
+  void clear_io_result() { io_ = 0; }
   int pending_io() const { return io_; }
   const int* io_cell() const { return &io_; }
 
