@@ -5,19 +5,13 @@
 
 #include "app/main_flow.h"
 #include "app/settings.h"
-#include "app/temp_dir.h"
+#include "support/temp_dir.h"
 #include "input/keys.h"
 #include "screen/windows.h"
 #include "support/fake_pc.h"
 
 namespace kal::test {
 namespace {
-
-std::string screen_of(const FakePc& fake) {
-  std::string s;
-  for (int y = 1; y <= 25; ++y) s += fake.row(y) + "\n";
-  return s;
-}
 
 TEST(ParseMargin, NumbersAsTyped) {
   struct {
@@ -75,7 +69,7 @@ TEST(OptionsStep, TypedMarginsReachTheSummary) {
     EXPECT_EQ(margin, c.margin) << c.typed;
     EXPECT_EQ(prefix, Str::blanks(static_cast<std::size_t>(c.margin)));
     // The screen holds code page 437: the label's "ä" is one byte.
-    std::string screen = screen_of(fake);
+    std::string screen = fake.screen();
     std::size_t at = screen.find("Rand gew");
     ASSERT_NE(at, std::string::npos) << screen;
     EXPECT_EQ(screen.substr(at + 18, std::to_string(c.margin).size() + 1), std::to_string(c.margin) + " ") << screen;
@@ -99,14 +93,14 @@ TEST_F(Options, TextColourIsEchoedAndBothAreStored) {
   EXPECT_EQ(fake.keys.left(), 0u);
   EXPECT_EQ(settings().text_attr, 0x1F);
   EXPECT_EQ(settings().status_attr, 0x00);
-  std::string screen = screen_of(fake);
+  std::string screen = fake.screen();
   EXPECT_NE(screen.find("$1F"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("$00"), std::string::npos) << "the status colour is not echoed\n" << screen;
 }
 
 TEST_F(Options, SummaryShowsTheDefaultsWithSamples) {
   fake.run([] { summary(Str("C:\\A\\B.TXT"), Str("B.COM"), 1); });
-  std::string screen = screen_of(fake);
+  std::string screen = fake.screen();
   EXPECT_NE(screen.find("Quelldatei      : C:\\A\\B.TXT"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Zieldatei       : B.COM"), std::string::npos);
   EXPECT_NE(screen.find("Schriftattribut : 15 = (0Fh) =  Farbe "), std::string::npos) << screen;
@@ -124,7 +118,7 @@ TEST_F(Options, SummaryShowsTheDefaultsWithSamples) {
 TEST_F(Options, EscapeInTheMarginFieldIsTheUserAbort) {
   fake.keys.type("\x1b");
   EXPECT_EQ(fake.run([] { options_step(); }), 2);
-  EXPECT_NE(screen_of(fake).find("Dedavazar: Vom Benutzer abgebrochen."), std::string::npos) << screen_of(fake);
+  EXPECT_NE(fake.screen().find("Dedavazar: Vom Benutzer abgebrochen."), std::string::npos) << fake.screen();
 }
 
 TEST(SourceStep, UsageLinesOnlyWithoutParameters) {

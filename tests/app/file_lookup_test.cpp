@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/temp_dir.h"
+#include "support/temp_dir.h"
 #include "support/fake_pc.h"
 
 namespace kal::test {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/main_flow.h"
-#include "app/temp_dir.h"
+#include "support/temp_dir.h"
 #include "support/fake_pc.h"
 
 namespace kal::test {
@@ -180,8 +180,7 @@ TEST(PagerWriterScreen, ShowsWhatItWritesAndCountsLines) {
   FakePc fake;
   PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
   fake.run([&] { write_pager_file(job); });
-  std::string screen;
-  for (int y = 1; y <= 25; ++y) screen += fake.row(y) + "\n";
+  std::string screen = fake.screen();
   EXPECT_NE(screen.find("Schreibe nun SRC.TXT nach OUT.COM"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Wandle TABs um und addiere den linken Rand ..."), std::string::npos);
   EXPECT_NE(screen.find("Bearbeite Zeile : 3"), std::string::npos);
@@ -194,8 +193,7 @@ TEST(PagerWriterScreen, LineCounterIsSixteenBitsWide) {
   FakePc fake;
   PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
   fake.run([&] { write_pager_file(job); });
-  std::string screen;
-  for (int y = 1; y <= 25; ++y) screen += fake.row(y) + "\n";
+  std::string screen = fake.screen();
   // 65537 shows as 1, written over the 65535 before it; the records all count.
   EXPECT_NE(screen.find("Bearbeite Zeile : 15535"), std::string::npos) << screen;
   EXPECT_EQ(fs::file_size(dir / "OUT.COM"), 50u + 65537u * 80u + 1u);
@@ -208,8 +206,7 @@ TEST(PagerWriterErrors, MissingStubIsTheOverlayError) {
   FakePc fake;
   PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
   EXPECT_EQ(fake.run([&] { make_pager_file(job); }), 1);
-  std::string screen;
-  for (int y = 1; y <= 25; ++y) screen += fake.row(y) + "\n";
+  std::string screen = fake.screen();
   EXPECT_NE(screen.find("Bearbeitung der Overlay-Datei auf!"), std::string::npos) << screen;
   EXPECT_FALSE(fs::exists(dir / "OUT.COM"));
 }
@@ -220,8 +217,7 @@ TEST(PagerWriterErrors, MissingSourceLeavesTheStubAlone) {
   FakePc fake;
   PagerJob job{Str(std::string_view("NONE.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
   EXPECT_EQ(fake.run([&] { make_pager_file(job); }), 1);
-  std::string screen;
-  for (int y = 1; y <= 25; ++y) screen += fake.row(y) + "\n";
+  std::string screen = fake.screen();
   EXPECT_NE(screen.find("Bearbeitung der Quell-Datei auf!"), std::string::npos) << screen;
   EXPECT_EQ(dir.read("OUT.COM"), patched(plain_stub(40), 15, 112));
 }
@@ -242,8 +238,7 @@ TEST(PagerWriterErrors, StubThatCannotBeOpenedLeavesTheTargetAlone) {
     fake.keys.type(c.keys);
     PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
     EXPECT_EQ(fake.run([&] { make_pager_file(job); }), 1) << c.name;
-    std::string screen;
-    for (int y = 1; y <= 25; ++y) screen += fake.row(y) + "\n";
+    std::string screen = fake.screen();
     EXPECT_NE(screen.find("Bearbeitung der Ziel-Datei auf!"), std::string::npos) << c.name << "\n" << screen;
     if (c.old_target) {
       EXPECT_EQ(dir.read("OUT.COM"), c.old_target) << c.name;
@@ -291,8 +286,7 @@ TEST(PagerWriterErrors, FullDiskEndsTheLoopAsAFailure) {
   EXPECT_EQ(code, -1);
   EXPECT_EQ(result, PagerResult::target_failed);
   EXPECT_LE(fs::file_size(dir / "OUT.COM"), 100000u);
-  std::string screen;
-  for (int y = 1; y <= 25; ++y) screen += fake.row(y) + "\n";
+  std::string screen = fake.screen();
   EXPECT_EQ(screen.find("Bearbeite Zeile : 60000"), std::string::npos) << "the loop ran on after the failure";
 }
 
@@ -319,8 +313,7 @@ TEST(PagerWriterOverwrite, AskedOnlyForAnExistingTarget) {
     EXPECT_EQ(fake.run([&] { make_pager_file(job); }), c.code) << c.key;
     EXPECT_EQ(dir.read("OUT.COM") != "alt", c.replaced) << c.key;
     EXPECT_EQ(fake.speaker.bells, 1) << c.key;
-    std::string screen;
-    for (int y = 1; y <= 25; ++y) screen += fake.row(y) + "\n";
+    std::string screen = fake.screen();
     if (c.replaced) {
       EXPECT_NE(screen.find("Die Datei OUT.COM existiert schon! "), std::string::npos) << screen;
     } else {

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/temp_dir.h"
+#include "support/temp_dir.h"
 #include "support/fake_pc.h"
 
 namespace kal::test {

@@ -62,29 +62,29 @@ TEST_F(DiskEnvironmentTest, ChangeDirectory) {
 TEST_F(DiskEnvironmentTest, PathInDosForm) {
   fs::create_directory(dir_ / "My Tools");
   std::string host_path = "/usr/bin::" + (dir_ / "My Tools").string() + ":/bin";
-  EnvVar path("PATH", host_path.c_str());
+  ScopedEnv path("PATH", host_path.c_str());
   Str expected = Str("C:\\USR\\BIN;") + dos_dir() + Str("\\MYTOOL~1;C:\\BIN");
   EXPECT_EQ(dos.getenv("PATH"), expected);
   EXPECT_EQ(dos.getenv("path"), expected);
   // A list longer than a string can hold keeps its whole entries only.
   std::string many;
   for (int i = 0; i < 40; ++i) many += "/usr/bin:";
-  EnvVar long_path("PATH", many.c_str());
+  ScopedEnv long_path("PATH", many.c_str());
   std::string list = dos.getenv("PATH").str();
   EXPECT_LE(list.size(), 255u);
   EXPECT_EQ(list.substr(list.size() - 11), ";C:\\USR\\BIN");
-  EnvVar none("PATH", nullptr);
+  ScopedEnv none("PATH", nullptr);
   EXPECT_EQ(dos.getenv("PATH").str(), "");
 }
 
 TEST_F(DiskEnvironmentTest, Comspec) {
   {
-    EnvVar unset("COMSPEC", nullptr);
+    ScopedEnv unset("COMSPEC", nullptr);
     EXPECT_EQ(dos.getenv("COMSPEC"), Dos::kBuiltinInterpreter);
   }
-  EnvVar set("COMSPEC", "C:\\TOOLS\\CMD.EXE");
+  ScopedEnv set("COMSPEC", "C:\\TOOLS\\CMD.EXE");
   EXPECT_EQ(dos.getenv("COMSPEC").str(), "C:\\TOOLS\\CMD.EXE");
-  EnvVar other("KAL_TEST_VALUE", "Grüße");
+  ScopedEnv other("KAL_TEST_VALUE", "Grüße");
   EXPECT_EQ(dos.getenv("KAL_TEST_VALUE").str(), "Gr\x81\xE1" "e");
   EXPECT_EQ(dos.getenv("KAL_NOT_SET").str(), "");
 }

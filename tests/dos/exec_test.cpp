@@ -30,7 +30,7 @@ class ExecTest : public DosTest {
 };
 
 TEST_F(ExecTest, InterpreterTailRunsTheProgramDirectly) {
-  EnvVar no_comspec("COMSPEC", nullptr);
+  ScopedEnv no_comspec("COMSPEC", nullptr);
   Str interp = dos.getenv("COMSPEC");
   ASSERT_EQ(dos.exec(interp, "/C " + child() + " one  two>nul"), 0);
   EXPECT_EQ(dos.child_exit_code(), 3);
@@ -46,7 +46,7 @@ TEST_F(ExecTest, InterpreterTailRunsTheProgramDirectly) {
 TEST_F(ExecTest, NoCharacterOfANameStartsAnotherCommand) {
   const std::string nasty = "my \"odd\"; name & $(touch pwned) `touch pwned2` | x > y.txt";
   Str tail = "/C " + child() + " " + Dos::quoted(Str(std::string_view(nasty))) + " plain;word&x>nul";
-  EnvVar comspec("COMSPEC", "/bin/sh");  // whatever the host names, it is not run
+  ScopedEnv comspec("COMSPEC", "/bin/sh");  // whatever the host names, it is not run
   ASSERT_EQ(dos.exec("/bin/sh", tail), 0);
   EXPECT_EQ(dos.child_exit_code(), 3);
   EXPECT_EQ(read("args.out"), "[" + nasty + "]\n[plain;word&x]\n");
@@ -65,7 +65,7 @@ TEST_F(ExecTest, ProgramsStartedByName) {
   // Then along the host PATH.
   fs::create_directory(dir_ / "bin");
   fs::rename(dir_ / "child.sh", dir_ / "bin" / "child.sh");
-  EnvVar path("PATH", (dir_ / "bin").c_str());
+  ScopedEnv path("PATH", (dir_ / "bin").c_str());
   ASSERT_EQ(dos.exec(Dos::kBuiltinInterpreter, "/C child.sh y"), 0);
   EXPECT_EQ(read("args.out"), "[y]\n");
 }
@@ -124,21 +124,21 @@ class PrinterTest : public ExecTest {
 
 TEST_F(PrinterTest, LinesGoToTheSpooler) {
   spooler("/bin/cat > printed.out\n");
-  EnvVar path("PATH", (dir_ / "spool").c_str());
+  ScopedEnv path("PATH", (dir_ / "spool").c_str());
   EXPECT_EQ(print({"Zeile 1", "Zeile 2"}), 0);
   EXPECT_EQ(read("printed.out"), "Zeile 1\r\nZeile 2\r\n");
 }
 
 TEST_F(PrinterTest, ASpoolerThatRefusesIsAWriteFault) {
   spooler("exit 1\n");
-  EnvVar path("PATH", (dir_ / "spool").c_str());
+  ScopedEnv path("PATH", (dir_ / "spool").c_str());
   // Enough lines that some writes meet the closed socket: no SIGPIPE.
   EXPECT_EQ(print(std::vector<std::string>(2000, std::string(200, 'x'))), 160);
 }
 
 TEST_F(PrinterTest, WithoutASpoolerThePrinterIsSwitchedOff) {
   fs::create_directory(dir_ / "empty");
-  EnvVar path("PATH", (dir_ / "empty").c_str());
+  ScopedEnv path("PATH", (dir_ / "empty").c_str());
   DosFile lpt;
   dos.assign(lpt, "LPT1");
   dos.rewrite_text(lpt);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/temp_dir.h"
+#include "support/temp_dir.h"
 #include "e2e/run_binary.h"
 
 namespace kal::test {

@@ -3,19 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "app/main_flow.h"
-#include "app/temp_dir.h"
+#include "support/temp_dir.h"
 #include "support/fake_pc.h"
 
 namespace kal::test {
 namespace {
 
 const fs::path kOut = KALVISTO_OUT_DIR;
-
-std::string screen_of(const FakePc& fake) {
-  std::string s;
-  for (int y = 1; y <= 25; ++y) s += fake.row(y) + "\n";
-  return s;
-}
 
 class DiskSpace : public ::testing::Test {
  protected:
@@ -35,7 +29,7 @@ TEST_F(DiskSpace, OneByteTooFewStopsWithCode2) {
   fake.dos.free_space_override = [](int) -> std::int64_t { return 2 * 1002 + 4000 - 1; };
   fake.keys.type("\r\r\r");
   EXPECT_EQ(fake.run([] { run_program(); }), 2);
-  std::string screen = screen_of(fake);
+  std::string screen = fake.screen();
   EXPECT_NE(screen.find(" sind nur 6.003 Bytes frei!"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Auf Laufwerk C:\\"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Brauche jedoch mindestens 6.004 Bytes freier Speicherplatz!"), std::string::npos) << screen;
@@ -48,7 +42,7 @@ TEST_F(DiskSpace, ExactlyEnoughPasses) {
   FakePc fake({(kOut / "kalvisto").string(), "src.txt", "out.com"});
   fake.dos.free_space_override = [](int) -> std::int64_t { return 2 * 1002 + 4000; };
   fake.keys.type("\r\r\rN");
-  EXPECT_EQ(fake.run([] { run_program(); }), 0) << screen_of(fake);
+  EXPECT_EQ(fake.run([] { run_program(); }), 0) << fake.screen();
   EXPECT_TRUE(fs::exists(work / "OUT.COM"));
 }
 
@@ -61,9 +55,9 @@ TEST_F(DiskSpace, AHugeSourceNeverWrapsToASmallNeed) {
   }
   FakePc fake({(kOut / "kalvisto").string(), "big.txt", "out.com"});
   fake.dos.free_space_override = [](int) -> std::int64_t { return 2'000'000'000; };
-  EXPECT_EQ(fake.run([] { run_program(); }), 2) << screen_of(fake);
-  EXPECT_NE(screen_of(fake).find("Brauche jedoch mindestens 2.200.004.002 Bytes"), std::string::npos)
-      << screen_of(fake);
+  EXPECT_EQ(fake.run([] { run_program(); }), 2) << fake.screen();
+  EXPECT_NE(fake.screen().find("Brauche jedoch mindestens 2.200.004.002 Bytes"), std::string::npos)
+      << fake.screen();
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/temp_dir.h"
+#include "support/temp_dir.h"
 #include "e2e/run_binary.h"
 #include "platform/utf8_text.h"
 #include "support/dos_emulator.h"

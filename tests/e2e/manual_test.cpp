@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/pager_writer.h"
-#include "app/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace kal::test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "editor_keys.h"
 #include "input_fixture.h"
-#include "temp_tree.h"
+#include "support/temp_dir.h"
 
 namespace kal::test {
 namespace {
@@ -43,7 +43,7 @@ class FileBrowser : public InputTest {
     return Str(std::string_view(dir + (dir.size() > 3 ? "\\" : "") + name));
   }
 
-  TempTree tree;
+  TempDir tree;
 };
 
 // A list line: name in 12, three blanks, the text, and the size in 9.

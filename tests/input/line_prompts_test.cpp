@@ -5,7 +5,7 @@
 #include "input/keys.h"
 #include "input/line_editor.h"
 #include "input_fixture.h"
-#include "temp_tree.h"
+#include "support/temp_dir.h"
 
 namespace kal::test {
 namespace {
@@ -99,7 +99,7 @@ struct BrowseCase {
 };
 
 TEST_F(Prompts, F1ReplacesTheTypedTextWithTheBrowsersResult) {
-  TempTree tree;
+  TempDir tree;
   tree.file("A.TXT");
   const std::string dir = fake.dos.current_dir().str();
   const BrowseCase cases[] = {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace kal::test {
 namespace {

@@ -1,20 +1,12 @@
 // The built program against its own checksum file: a fresh build starts
 // without a report, and copies changed the ways a virus would change them
 // are caught. Runs the binary in plain mode, input from /dev/null.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "selftest_fixture.h"
-
-extern char** environ;
+#include "support/process.h"
 
 namespace kal::test {
 namespace {
@@ -36,49 +28,16 @@ std::string path_to_companions() {
 // any further variables, and waits at most a minute for it.
 Outcome run_program(const fs::path& program, const fs::path& dir, std::vector<std::string> args = {},
                     const std::string& path = path_to_companions(), std::vector<std::string> extra_env = {}) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string_view(*e).rfind("PATH=", 0) != 0) env.emplace_back(*e);
-  env.push_back("PATH=" + path);
-  for (auto& e : extra_env) env.push_back(std::move(e));
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  std::string prog = program.string();
-  std::vector<char*> argv{prog.data()};
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  const fs::path out = dir / "stdout.txt";
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&fa);
-  Outcome o;
-  if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << prog;
-    return o;
-  }
-  int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "the program did not end";
-      return o;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  o.screen = read_bytes(out);
-  return o;
+  ProcessRun run;
+  run.program = program;
+  run.args = std::move(args);
+  run.cwd = dir;
+  run.env = test_environment("PATH", path);
+  run.env.insert(run.env.end(), extra_env.begin(), extra_env.end());
+  run.seconds = 60;
+  ProcessResult r = run_process(run);
+  EXPECT_FALSE(r.killed) << "the program did not end";
+  return {r.code, r.output};
 }
 
 class BuiltProgram : public TempDirTest {

@@ -188,7 +188,7 @@ TEST_F(SelfTest, ChecksumFileFoundAlongPath) {
   fs::create_directory(dir_ / "bin");
   ChecksumValues v = matching(bytes);
   write_bytes(dir_ / "bin" / "KALVISTO.XXX", checksum_file_text(v));
-  PathOverride path((dir_ / "bin").string() + ":" + PathOverride::current());
+  ScopedEnv path("PATH", (dir_ / "bin").string() + ":" + path_env());
   fake_.reset();
   EXPECT_EQ(run_self_test(), -1);
 }

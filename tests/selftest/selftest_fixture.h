@@ -16,20 +16,14 @@
 #include "platform/pc.h"
 #include "selftest/checksum_file.h"
 #include "support/fake_pc.h"
+#include "support/temp_dir.h"
 
 namespace kal::test {
 
 namespace fs = std::filesystem;
 
-inline void write_bytes(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-inline std::string read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+inline void write_bytes(const fs::path& p, const std::string& bytes) { TempDir::write_file(p, bytes); }
+inline std::string read_bytes(const fs::path& p) { return TempDir::read_file(p); }
 
 // Bytes that are not all alike, so a sum that skips or repeats a block differs.
 inline std::string program_bytes(std::size_t n) {
@@ -52,53 +46,19 @@ inline std::string trimmed(std::string s) {
   return s;
 }
 
-// PATH set for one test and given back afterwards.
-class PathOverride {
- public:
-  explicit PathOverride(const std::string& path) {
-    const char* old = std::getenv("PATH");
-    had_ = old != nullptr;
-    if (old) saved_ = old;
-    setenv("PATH", path.c_str(), 1);
-  }
-  ~PathOverride() {
-    if (had_)
-      setenv("PATH", saved_.c_str(), 1);
-    else
-      unsetenv("PATH");
-  }
-  PathOverride(const PathOverride&) = delete;
-  PathOverride& operator=(const PathOverride&) = delete;
-  // The PATH as it was, for putting a directory in front of it.
-  static std::string current() {
-    const char* p = std::getenv("PATH");
-    return p ? p : "";
-  }
-
- private:
-  bool had_ = false;
-  std::string saved_;
-};
+// The PATH as it is, for putting a directory in front of it.
+inline std::string path_env() {
+  const char* p = std::getenv("PATH");
+  return p ? p : "";
+}
 
 class TempDirTest : public ::testing::Test {
  public:
-  void SetUp() override {
-    old_ = fs::current_path();
-    // A valid 8.3 name, so the program names the folder without an alias:
-    // aliases of long names shift as other test folders come and go.
-    std::string tmpl = (fs::temp_directory_path() / "ksXXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    ASSERT_NE(mkdtemp(buf.data()), nullptr);
-    dir_ = buf.data();
-    fs::current_path(dir_);
-  }
   void TearDown() override {
     fake_.reset();
-    fs::current_path(old_);
+    // A test may have taken the folder's rights away; the folder still goes.
     std::error_code ec;
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
   }
 
   // The machine, made on first use so that a test can choose the arguments.
@@ -132,7 +92,8 @@ class TempDirTest : public ::testing::Test {
     return rows;
   }
 
-  fs::path dir_, old_;
+  TempDir temp_;
+  const fs::path dir_ = temp_.path;
   std::unique_ptr<FakePc> fake_;
 };
 

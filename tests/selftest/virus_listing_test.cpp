@@ -220,7 +220,7 @@ TEST_F(VirusListing, PrintedRows) {
   fs::create_directory(dir_ / "bin");
   fs::create_symlink(fs::read_symlink("/proc/self/exe"), dir_ / "bin" / "lp");
   const fs::path printed = dir_ / "printed.txt";
-  PathOverride path((dir_ / "bin").string() + ":" + PathOverride::current());
+  ScopedEnv path("PATH", (dir_ / "bin").string() + ":" + path_env());
   setenv("KAL_FAKE_LP_OUT", printed.c_str(), 1);
 
   FakePc& f = machine();
@@ -253,7 +253,7 @@ TEST_F(VirusListing, PrinterSwitchedOff) {
   // No spooler answers for "LPT1": the first failed printer write silences
   // every text write that follows, the screen's included.
   fs::create_directory(dir_ / "empty");
-  PathOverride path((dir_ / "empty").string());
+  ScopedEnv path("PATH", (dir_ / "empty").string());
   FakePc& f = machine();
   f.keys.type("y");
   virus_listing();

@@ -127,6 +127,12 @@ struct FakePc {
     for (int x = 0; x < Console::kCols; ++x) s += static_cast<char>(machine.con.cell(x, y - 1).ch);
     return s;
   }
+  // The whole screen: the 25 rows, each ended by a line feed.
+  std::string screen() const {
+    std::string s;
+    for (int y = 1; y <= Console::kRows; ++y) s += row(y) + "\n";
+    return s;
+  }
   // Runs f; returns the exit code when it ended the program, -1 otherwise.
   template <class F>
   int run(F&& f) {

@@ -1,8 +1,11 @@
 #pragma once
-// A temporary directory that the test works in (its name a valid 8.3 name,
-// so the program shows it without an alias), files written and read as
-// raw bytes, and environment variables set for one test.
+// The one temporary directory of the tests: entered by default (and left
+// again), its name a valid 8.3 name so the program shows it without an
+// alias; files written and read as raw bytes, or made of a size and a
+// date; and environment variables set for one test.
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,6 +38,29 @@ class TempDir {
   fs::path operator/(const std::string& name) const { return path / name; }
   void write(const std::string& name, const std::string& bytes) const { write_file(path / name, bytes); }
   std::string read(const std::string& name) const { return read_file(path / name); }
+  bool exists(const std::string& name) const {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path / name, ec));
+  }
+  // A file of that many bytes (sparse), dated at noon local time when a
+  // year is given.
+  void file(const std::string& name, std::uintmax_t size = 1, int year = 0, int month = 1, int day = 1) const {
+    fs::path p = path / name;
+    fs::create_directories(p.parent_path());
+    { std::ofstream f(p, std::ios::binary | std::ios::trunc); }
+    fs::resize_file(p, size);
+    if (year) {
+      std::tm t{};
+      t.tm_year = year - 1900;
+      t.tm_mon = month - 1;
+      t.tm_mday = day;
+      t.tm_hour = 12;
+      t.tm_isdst = -1;
+      auto when = std::chrono::system_clock::from_time_t(std::mktime(&t));
+      fs::last_write_time(p, std::chrono::file_clock::from_sys(when));
+    }
+  }
+  void dir(const std::string& name) const { fs::create_directories(path / name); }
 
   static void write_file(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
@@ -52,12 +78,19 @@ class TempDir {
   std::optional<fs::path> old_cwd_;
 };
 
+// An environment variable set (or, with nullptr, unset) for one test and
+// restored afterwards.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+  ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* v = std::getenv(name)) old_ = v;
-    setenv(name, value.c_str(), 1);
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
   }
+  ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
   ~ScopedEnv() {
     if (old_) {
       setenv(name_.c_str(), old_->c_str(), 1);
