@@ -130,28 +130,11 @@ namespace kal::test {
 namespace {
 
 // Keys from a script (stdin not a terminal): the same keyboard, scripted.
-class ScriptKeyboard : public ScriptedKeyboard {
- public:
-  using ScriptedKeyboard::ScriptedKeyboard;
-  bool scripted() const override { return true; }
-};
-
-struct ScriptedMachine {
-  ScriptedMachine()
-      : keys(clock), speaker(clock), dos({"/usr/bin/kalvisto"}),
-        machine(keys, mouse, clock, speaker, display, dos) {
-    previous = install_pc(&machine);
+struct ScriptedMachine : FakePc {
+  ScriptedMachine() {
+    keys.script = true;
     detect_mouse();
   }
-  ~ScriptedMachine() { install_pc(previous); }
-  VirtualClock clock;
-  ScriptKeyboard keys;
-  FakeMouse mouse;
-  RecordingSpeaker speaker;
-  NullDisplay display;
-  Dos dos;
-  Pc machine;
-  Pc* previous = nullptr;
 };
 
 TEST(ScriptedKeys, EveryKeyOfAScriptCounts) {

@@ -72,6 +72,9 @@ class ScriptedKeyboard : public Keyboard {
     return key_available() || (mouse_pending && mouse_pending());
   }
   bool ended() const override { return keys_.empty() && end_is_final; }
+  // Keys from a script (stdin not a terminal) rather than typed ones.
+  bool scripted() const override { return script; }
+  bool script = false;
   std::size_t left() const { return keys_.size(); }
 
   bool end_is_final = true;
