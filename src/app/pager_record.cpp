@@ -39,21 +39,6 @@ std::uint64_t tabs_in(std::uint64_t w) {
   return (x - kOnes) & ~x & kHighs;
 }
 
-// A line's characters into the working line: in sixteens, the last one
-// ending at the line's end, as the line may end anywhere. By memcpy, whose
-// set-up for a length it learns only now, a short line costs more.
-void copy_line(std::uint8_t* to, const char* from, int len) {
-  if (len >= 16) {
-    for (int i = 0; i + 16 < len; i += 16) std::memcpy(to + i, from + i, 16);
-    std::memcpy(to + len - 16, from + len - 16, 16);
-  } else if (len >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + len - 8, from + len - 8, 8);
-  } else {
-    for (int i = 0; i < len; ++i) to[i] = static_cast<std::uint8_t>(from[i]);
-  }
-}
-
 // The record from rec: codes 1 to 31 are blanks in a record; 0 and 32 to
 // 255 stay. Without a branch, so the compiler takes many bytes at once.
 void put_record(std::uint8_t* record, const std::uint8_t* rec) {
@@ -81,7 +66,7 @@ void make_record(std::string_view line, int margin, std::uint8_t* record) {
 
   // The working line with its added blanks, and room for a step past them.
   std::uint8_t work[kLineMax + kAdded + 8];
-  copy_line(work, line.data(), len);
+  if (len > 0) std::memcpy(work, line.data(), static_cast<std::size_t>(len));
   std::memset(work + len, ' ', kAdded + 8);
   // The record, with room for a step past its end.
   std::uint8_t rec[kRecordLength + 16];

@@ -152,6 +152,21 @@ TEST_F(TextFileTest, Utf8LinesKeep255Characters) {
   EXPECT_EQ(got.back(), "z");
 }
 
+TEST_F(TextFileTest, TheWholeTextDecidesEvenWhenItsStartIsAscii) {
+  // Over a buffer load of ASCII first: the umlaut line after it is decoded
+  // when the rest is UTF-8, and taken byte for byte when a byte further on
+  // is no UTF-8.
+  const std::string ascii(DosFile::Impl::kTextBuffer + 100, 'a');
+  const std::string head = ascii + "\n";
+  Lines got = lines_of(head + "Grüße\nEnde\n");
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[1], "Gr\x81\xE1" "e");
+  got = lines_of(head + "Grüße\nEnde \x84\n");
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[1], "Gr\xC3\xBC\xC3\x9F" "e");
+  EXPECT_EQ(got[2], "Ende \x84");
+}
+
 TEST_F(TextFileTest, WritingUsesCrLf) {
   DosFile f;
   dos.assign(f, "out.txt");

@@ -30,6 +30,7 @@ using Kind = DosFile::Impl::Kind;
 // ---------------------------------------------------------------- Impl
 
 int DosFile::Impl::fill() {
+  buf_at += static_cast<off_t>(len);
   pos = len = 0;
   if (at_end) return 0;
   if (buf.size() < kTextBuffer) buf.resize(kTextBuffer);
@@ -88,7 +89,8 @@ int DosFile::Impl::close() {
   buf.shrink_to_fit();
   pos = len = 0;
   at_end = false;
-  utf8 = false;
+  buf_at = 0;
+  encoding = Encoding::undecided;
   return rc;
 }
 
@@ -182,30 +184,18 @@ int cut_at_ctrl_z(int fd) {
   return 0;
 }
 
-// A text file is looked at whole before its first line is read (it is a
-// regular file, so it can be): a UTF-8 text is decoded, any other is read
-// byte for byte. The byte order mark says UTF-8 by itself, and is dropped.
-int choose_encoding(DosFile::Impl& d) {
-  std::vector<char> chunk(256 * 1024);
-  Utf8Check check;
-  bool bom = false;
-  off_t at = 0;
-  for (bool more = true; more;) {
-    ssize_t n = pread(d.fd, chunk.data(), chunk.size(), at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return from_errno(errno, Op::kRead);
-    if (n == 0) break;
-    std::string_view bytes(chunk.data(), static_cast<std::size_t>(n));
-    if (at == 0 && bytes.starts_with(kUtf8Bom)) {
-      bom = true;
-      break;
-    }
-    more = check.feed(bytes);
-    at += n;
-  }
-  d.utf8 = bom || check.is_utf8();
+// A text that starts with the byte order mark is UTF-8; the mark is dropped.
+int look_for_bom(DosFile::Impl& d) {
+  char head[3];
+  ssize_t n;
+  do n = pread(d.fd, head, sizeof head, 0);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) return from_errno(errno, Op::kRead);
   d.decoder = Utf8ToCp437();
-  if (bom && lseek(d.fd, static_cast<off_t>(kUtf8Bom.size()), SEEK_SET) < 0) return from_errno(errno, Op::kRead);
+  if (std::string_view(head, static_cast<std::size_t>(n)) != kUtf8Bom) return 0;
+  d.encoding = DosFile::Impl::Encoding::utf8;
+  d.buf_at = static_cast<off_t>(kUtf8Bom.size());
+  if (lseek(d.fd, d.buf_at, SEEK_SET) < 0) return from_errno(errno, Op::kRead);
   return 0;
 }
 
@@ -266,7 +256,7 @@ void Dos::rewrite(DosFile& f, int record_size) {
 void Dos::reset_text(DosFile& f) {
   f.impl_->close();
   int rc = open_file(*f.impl_, f.name_, {Mode::kTextIn, O_RDONLY, Op::kOpen, false});
-  if (!rc && f.impl_->kind == Kind::kFile) rc = choose_encoding(*f.impl_);
+  if (!rc && f.impl_->kind == Kind::kFile) rc = look_for_bom(*f.impl_);
   set_io(rc);
 }
 
@@ -345,14 +335,21 @@ int Dos::block_write(DosFile& f, const void* buf, int count) {
 namespace {
 
 // The first CR, LF or Ctrl-Z in [p, end), or end: sixteen or eight bytes
-// a step.
-const char* line_stop(const char* p, const char* end) {
+// a step. beyond_ascii tells whether a byte before it is 128 or more.
+const char* line_stop(const char* p, const char* end, bool& beyond_ascii) {
+  unsigned high = 0;
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), ctrl_z = _mm_set1_epi8(0x1A);
   while (end - p >= 16) {
     __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, cr), _mm_cmpeq_epi8(w, lf)), _mm_cmpeq_epi8(w, ctrl_z));
-    if (int mask = _mm_movemask_epi8(hit)) return p + std::countr_zero(static_cast<unsigned>(mask));
+    auto bytes_high = static_cast<unsigned>(_mm_movemask_epi8(w));
+    if (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit))) {
+      int at = std::countr_zero(mask);
+      beyond_ascii = (high | (bytes_high & ((1u << at) - 1))) != 0;
+      return p + at;
+    }
+    high |= bytes_high;
     p += 16;
   }
 #endif
@@ -366,19 +363,43 @@ const char* line_stop(const char* p, const char* end) {
     while (end - p >= 8) {
       std::uint64_t w;
       std::memcpy(&w, p, 8);
-      if (std::uint64_t hit = equal(w, '\r') | equal(w, '\n') | equal(w, 0x1A))
-        return p + std::countr_zero(hit) / 8;
+      if (std::uint64_t hit = equal(w, '\r') | equal(w, '\n') | equal(w, 0x1A)) {
+        int at = std::countr_zero(hit) / 8;
+        std::uint64_t before = at ? (~0ull >> (64 - 8 * at)) : 0;
+        beyond_ascii = high != 0 || (w & kHighs & before) != 0;
+        return p + at;
+      }
+      high |= (w & kHighs) != 0;
       p += 8;
     }
   }
-  while (p < end && *p != '\r' && *p != '\n' && *p != 0x1A) ++p;
+  while (p < end && *p != '\r' && *p != '\n' && *p != 0x1A) high |= static_cast<std::uint8_t>(*p++) >> 7;
+  beyond_ascii = high != 0;
   return p;
+}
+
+// The first byte beyond ASCII has come at the file offset from: the text
+// is UTF-8 when it is valid UTF-8 from there to its end (before it, it is
+// ASCII). Looked at on the file itself, which is a regular file.
+int decide_encoding(DosFile::Impl& d, off_t from) {
+  std::vector<char> chunk(256 * 1024);
+  Utf8Check check;
+  for (bool more = true; more;) {
+    ssize_t n = pread(d.fd, chunk.data(), chunk.size(), from);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return from_errno(errno, Op::kRead);
+    if (n == 0) break;
+    more = check.feed({chunk.data(), static_cast<std::size_t>(n)});
+    from += n;
+  }
+  d.encoding = check.is_utf8() ? DosFile::Impl::Encoding::utf8 : DosFile::Impl::Encoding::cp437;
+  return 0;
 }
 
 // The line's characters as the program sees them: CP437 bytes as they
 // stand, UTF-8 decoded.
 void take(DosFile::Impl& d, Str& line, const char* p, std::size_t n) {
-  if (d.utf8) {
+  if (d.encoding == DosFile::Impl::Encoding::utf8) {
     d.decoder.decode({p, n}, line);
   } else {
     line.append(p, n);  // past 255 characters the rest of the line is skipped
@@ -397,11 +418,19 @@ std::string_view Dos::read_line_view(DosFile& f) {
   // Most lines lie whole in the buffer, with the byte after a CR: they are
   // handed out where they stand. A CR at the buffer's end needs the next
   // load to see its LF, and that load would overwrite the line.
-  if (!d.utf8 && d.pos < d.len) {
+  using Encoding = DosFile::Impl::Encoding;
+  if (d.encoding != Encoding::utf8 && d.pos < d.len) {
     const char* p = d.buf.data() + d.pos;
     const char* end = d.buf.data() + d.len;
-    const char* stop = line_stop(p, end);
-    if (stop < end && *stop != 0x1A && (*stop == '\n' || stop + 1 < end)) {
+    bool beyond_ascii = false;
+    const char* stop = line_stop(p, end, beyond_ascii);
+    if (beyond_ascii && d.encoding == Encoding::undecided) {
+      if (int e = decide_encoding(d, d.buf_at + static_cast<off_t>(d.pos))) {
+        set_io(e);
+        return {};
+      }
+    }
+    if (d.encoding != Encoding::utf8 && stop < end && *stop != 0x1A && (*stop == '\n' || stop + 1 < end)) {
       std::size_t n = static_cast<std::size_t>(stop - p);
       d.pos += n + 1 + (*stop == '\r' && stop[1] == '\n' ? 1 : 0);
       return {p, std::min(n, Str::kMax)};
@@ -420,7 +449,14 @@ std::string_view Dos::read_line_view(DosFile& f) {
     const char* p = d.buf.data() + d.pos;
     const char* end = d.buf.data() + d.len;
     // A line ends at CR LF, a CR or an LF; the text ends at a Ctrl-Z.
-    const char* stop = line_stop(p, end);
+    bool beyond_ascii = false;
+    const char* stop = line_stop(p, end, beyond_ascii);
+    if (beyond_ascii && d.encoding == Encoding::undecided) {
+      if (int e = decide_encoding(d, d.buf_at + static_cast<off_t>(d.pos))) {
+        set_io(e);
+        break;
+      }
+    }
     std::size_t n = static_cast<std::size_t>(stop - p);
     take(d, line, p, n);
     d.pos += n;
@@ -437,7 +473,7 @@ std::string_view Dos::read_line_view(DosFile& f) {
     if (d.pos < d.len && d.buf[d.pos] == '\n') ++d.pos;
     break;
   }
-  if (d.utf8) d.decoder.end_line(line);
+  if (d.encoding == Encoding::utf8) d.decoder.end_line(line);
   return line.view();
 }
 
