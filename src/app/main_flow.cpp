@@ -49,7 +49,9 @@ Str format_bytes(std::int64_t v) {
   halt(kExitAbort);
 }
 
-void final_report(const Str& source, const Str& target) {
+// note: the compression step's line when a compression asked for did not
+// happen, or empty.
+void final_report(const Str& source, const Str& target, const Str& note) {
   Console& con = pc().con;
   close_window();
   banner();
@@ -62,6 +64,7 @@ void final_report(const Str& source, const Str& target) {
     con.writeln("Habe erfolgreich " + source + " zu " + target + " konvertiert.");
     con.writeln(target + " ist nun " + format_long(rec.size) + " bytes lang!");
   }
+  if (!note.empty()) con.writeln(note);
 }
 
 // Names and keys of the one run; the error exit lists the two files.
@@ -200,8 +203,8 @@ void run_program() {
     case PagerResult::target_failed: error_exit("Ziel");
   }
 
-  offer_compression(target_name);
-  final_report(source_name, target_name);
+  const Str compression_note = offer_compression(target_name);
+  final_report(source_name, target_name, compression_note);
   con.writeln("Programm Kalvisto beendet!");
   save_settings(source_name, target_name, margin);
   halt(0);
