@@ -118,9 +118,11 @@ struct BlockCodes {
     while (hclen > 4 && cl_lengths[static_cast<std::size_t>(kLengthOrder[hclen - 1])] == 0) --hclen;
   }
 
+  int cl_length(int symbol) const { return cl_lengths[static_cast<std::size_t>(symbol)]; }
+
   std::uint64_t header_bits() const {
     std::uint64_t bits = 1 + 5 + 6 + 4 + 3 * static_cast<std::uint64_t>(hclen);
-    for (const Token& t : tokens) bits += static_cast<std::uint64_t>(cl_lengths[static_cast<std::size_t>(t.symbol)] + t.extra_bits);
+    for (const Token& t : tokens) bits += static_cast<std::uint64_t>(cl_length(t.symbol) + t.extra_bits);
     return bits;
   }
 
@@ -129,10 +131,10 @@ struct BlockCodes {
     w.put(static_cast<std::uint32_t>(hlit - 257), 5);
     w.put(static_cast<std::uint32_t>(hdist - 1), 6);
     w.put(static_cast<std::uint32_t>(hclen - 4), 4);
-    for (int i = 0; i < hclen; ++i) w.put(static_cast<std::uint32_t>(cl_lengths[static_cast<std::size_t>(kLengthOrder[i])]), 3);
+    for (int i = 0; i < hclen; ++i) w.put(static_cast<std::uint32_t>(cl_length(kLengthOrder[i])), 3);
     std::vector<std::uint32_t> codes = canonical_codes(cl_lengths);
     for (const Token& t : tokens) {
-      w.put(codes[static_cast<std::size_t>(t.symbol)], cl_lengths[static_cast<std::size_t>(t.symbol)]);
+      w.put(codes[static_cast<std::size_t>(t.symbol)], cl_length(t.symbol));
       w.put(t.extra, t.extra_bits);
     }
   }
@@ -152,13 +154,13 @@ void SymbolCounts::add(const Step& s) {
 std::uint64_t block_bits(const SymbolCounts& counts) {
   BlockCodes codes(counts);
   std::uint64_t bits = codes.header_bits();
-  for (int s = 0; s < kLitLenSymbols; ++s) {
-    int extra = s > kEnd ? length_extra_bits(s - 257) : 0;
-    bits += counts.litlen[static_cast<std::size_t>(s)] * static_cast<std::uint64_t>(codes.litlen[static_cast<std::size_t>(s)] + extra);
+  for (std::size_t s = 0; s < kLitLenSymbols; ++s) {
+    int extra = s > kEnd ? length_extra_bits(static_cast<int>(s) - 257) : 0;
+    bits += counts.litlen[s] * static_cast<std::uint64_t>(codes.litlen[s] + extra);
   }
   bits += static_cast<std::uint64_t>(codes.litlen[kEnd]);
-  for (int s = 0; s < kDistSymbols; ++s)
-    bits += counts.dist[static_cast<std::size_t>(s)] * static_cast<std::uint64_t>(codes.dist[static_cast<std::size_t>(s)] + distance_extra_bits(s));
+  for (std::size_t s = 0; s < kDistSymbols; ++s)
+    bits += counts.dist[s] * static_cast<std::uint64_t>(codes.dist[s] + distance_extra_bits(static_cast<int>(s)));
   return bits;
 }
 
