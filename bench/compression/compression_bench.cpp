@@ -1,35 +1,48 @@
-// bench_compression: what lzexe.exe makes of pager files, beside gzip -9
-// and xz -9 on the same bytes in the same run, and what unpacking costs the
-// emulated 8086: the instructions from the start of the packed program to
-// the pager's first wait for a key, less those of the unpacked program.
+// bench_compression: what lzexe.exe makes of pager files, beside gzip -9,
+// xz -9 and zopfli on the same bytes in the same run, and what unpacking
+// costs the emulated 8086: the instructions from the start of the packed
+// program to the pager's first wait for a key, less those of the unpacked
+// program, per byte unpacked.
 //
 //   build/bench/compression/bench_compression [TEXT ...]
 //
-// Without arguments: the manual (kalvisto.doc) and 60 KB of the licence
-// texts in /usr/share/common-licenses.
+// Without arguments: the manual (kalvisto.doc), 60 KB of the licence texts
+// in /usr/share/common-licenses, and 500 KB of pager file made of CMake's
+// manual pages (the most of a text that still fits DOS memory as a pager
+// file is about 7,000 lines).
+#include <zopfli/zopfli.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "compression/tool_run.h"
 #include "stub/pager_file.h"
 #include "support/dos_emulator.h"
+#include "unpack_code.h"
 
 namespace kt = kal::test;
 
 namespace {
 
-// Lines as the writer makes records of them (CR LF or LF ends, control
-// characters as blanks, tabs kept simple).
+// The goal: the packed data at most this share of gzip -9's output.
+constexpr double kGoal = 0.95;
+
+// Lines as the writer makes records of them (CR LF, CR or LF ends,
+// control characters as blanks, tabs kept simple).
 std::vector<std::string> lines_of(const kt::Bytes& text) {
   std::vector<std::string> lines;
   std::string cur;
-  for (std::uint8_t c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::uint8_t c = text[i];
     if (c == 26) break;
-    if (c == '\n') {
+    if (c == '\r' || c == '\n') {
       lines.push_back(cur);
       cur.clear();
-    } else if (c != '\r') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
       cur += static_cast<char>(c < 32 ? ' ' : c);
     }
   }
@@ -46,16 +59,31 @@ std::size_t packer_output_size(const std::string& program, const std::string& ex
   return n;
 }
 
+// zopfli's gzip file of the bytes, at its default 15 iterations.
+std::size_t zopfli_size(const kt::Bytes& b) {
+  ZopfliOptions o;
+  ZopfliInitOptions(&o);
+  unsigned char* out = nullptr;
+  std::size_t n = 0;
+  ZopfliCompress(&o, ZOPFLI_FORMAT_GZIP, b.data(), b.size(), &out, &n);
+  std::free(out);
+  return n;
+}
+
 std::uint64_t instructions_to_first_page(const kt::Bytes& program) {
   kt::DosEmulator pc;
   if (!pc.load(program)) return 0;
-  if (pc.run() != kt::Stop::waiting_for_key) return 0;
+  if (pc.run(2'000'000'000) != kt::Stop::waiting_for_key) return 0;
   return pc.instructions();
 }
 
-void report(const std::string& name, const kt::Bytes& text) {
+std::uint16_t word(const kt::Bytes& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+void report(const std::string& name, const std::vector<std::string>& lines, std::size_t text_bytes) {
   kt::PagerText t;
-  t.lines = lines_of(text);
+  t.lines = lines;
   kt::Bytes com = kt::pager_file(t);
   kt::TempDir dir;
   kt::write_bytes(dir / "PAGER.COM", com);
@@ -63,40 +91,82 @@ void report(const std::string& name, const kt::Bytes& text) {
   kt::Bytes exe = kt::read_bytes(dir / "PAGER.EXE");
   kt::ToolResult r = kt::run_tool(kt::tool("lzexe.exe"), {"PAGER"}, dir.path);
   kt::Bytes packed = kt::read_bytes(dir / "PAGER.EXE");
-  if (r.code != 0 || packed.empty()) {
-    std::printf("%s: lzexe failed: %s\n", name.c_str(), r.output.c_str());
+  if (r.code != 0 || packed.size() < 64 || exe.size() < 32) {
+    std::printf("%s: comtoexe or lzexe failed: %s\n", name.c_str(), r.output.c_str());
     return;
   }
-  std::size_t gz = packer_output_size("/usr/bin/gzip", ".gz", dir / "PAGER.COM");
-  std::size_t xz = packer_output_size("/usr/bin/xz", ".xz", dir / "PAGER.COM");
+  // The packed program: its header, the head (decompressor, parameters,
+  // relocations, padded to a paragraph) and the data.
+  const std::size_t header = std::size_t{word(packed, 8)} * 16;
+  const std::size_t head = std::size_t{word(packed, header + 7)} * 16;  // head_paras after the magic
+  const std::size_t data = packed.size() - header - head;
+  const std::size_t gz = packer_output_size("/usr/bin/gzip", ".gz", dir / "PAGER.COM");
+  const std::size_t xz = packer_output_size("/usr/bin/xz", ".xz", dir / "PAGER.COM");
+  const std::size_t zopfli = zopfli_size(com);
   auto ratio = [&](std::size_t n) { return n ? static_cast<double>(com.size()) / static_cast<double>(n) : 0.0; };
-  std::printf("%s: text %zu bytes, %zu lines; pager file %zu bytes\n", name.c_str(), text.size(), t.lines.size(),
+  auto share = [&](std::size_t n) { return gz ? 100.0 * static_cast<double>(n) / static_cast<double>(gz) : 0.0; };
+
+  std::printf("%s: text %zu bytes, %zu lines; pager file %zu bytes\n", name.c_str(), text_bytes, lines.size(),
               com.size());
-  std::printf("  lzexe.exe  %7zu bytes  ratio %5.2f  (a program that runs, decompressor included)\n", packed.size(),
-              ratio(packed.size()));
+  std::printf("  lzexe.exe  %7zu bytes  ratio %5.2f  a program that runs: header %zu, head %zu, data %zu\n",
+              packed.size(), ratio(packed.size()), header, head, data);
+  std::printf("  data       %7zu bytes  ratio %5.2f  %5.1f%% of gzip -9 (goal: at most %.0f%%) %s\n", data,
+              ratio(data), share(data), 100 * kGoal, data <= kGoal * static_cast<double>(gz) ? "met" : "MISSED");
   std::printf("  gzip -9    %7zu bytes  ratio %5.2f\n", gz, ratio(gz));
-  std::printf("  xz -9      %7zu bytes  ratio %5.2f\n", xz, ratio(xz));
-  std::uint64_t plain = instructions_to_first_page(exe), with_unpack = instructions_to_first_page(packed);
-  std::printf("  instructions to the first page: %llu unpacked, %llu packed: %llu for unpacking (%.1f per byte)\n\n",
-              static_cast<unsigned long long>(plain), static_cast<unsigned long long>(with_unpack),
-              static_cast<unsigned long long>(with_unpack - plain),
-              static_cast<double>(with_unpack - plain) / static_cast<double>(exe.size()));
+  std::printf("  xz -9      %7zu bytes  ratio %5.2f  %5.1f%% of gzip -9\n", xz, ratio(xz), share(xz));
+  std::printf("  zopfli     %7zu bytes  ratio %5.2f  %5.1f%% of gzip -9\n", zopfli, ratio(zopfli), share(zopfli));
+  const std::uint64_t plain = instructions_to_first_page(exe), with_unpack = instructions_to_first_page(packed);
+  const std::size_t image = exe.size() - std::size_t{word(exe, 8)} * 16;
+  std::printf("  unpacking: %llu instructions for %zu bytes, %.1f per byte (goal: under 60)\n\n",
+              static_cast<unsigned long long>(with_unpack - plain), image,
+              static_cast<double>(with_unpack - plain) / static_cast<double>(image));
+}
+
+void report_text(const std::string& name, const kt::Bytes& text) { report(name, lines_of(text), text.size()); }
+
+// CMake's manual pages, in name order, as many lines as make a pager file
+// of about 500 KB.
+void report_cmake_manual() {
+  std::vector<kt::fs::path> pages;
+  for (const auto& e : kt::fs::directory_iterator("/usr/share"))
+    if (e.path().filename().string().rfind("cmake-", 0) == 0 && kt::fs::exists(e.path() / "Help" / "manual"))
+      for (const auto& f : kt::fs::directory_iterator(e.path() / "Help" / "manual"))
+        if (f.path().extension() == ".rst") pages.push_back(f.path());
+  std::sort(pages.begin(), pages.end());
+  kt::Bytes text;
+  for (const auto& p : pages) {
+    kt::Bytes b = kt::read_bytes(p);
+    text.insert(text.end(), b.begin(), b.end());
+  }
+  std::vector<std::string> lines = lines_of(text);
+  const std::size_t stub = kt::pager_stub().size();
+  const std::size_t fit = (500 * 1024 - stub - 1) / 80;
+  if (lines.size() < fit) {
+    std::printf("CMake's manual pages: not found under /usr/share\n");
+    return;
+  }
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < fit; ++i) bytes += lines[i].size() + 1;
+  lines.resize(fit);
+  report("500 KB of pager file from CMake's manual pages", lines, bytes);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::printf("decompressor: %zu bytes of 8086 code and parameters\n\n", sizeof kUnpackCode);
   if (argc > 1) {
-    for (int i = 1; i < argc; ++i) report(argv[i], kt::read_bytes(argv[i]));
+    for (int i = 1; i < argc; ++i) report_text(argv[i], kt::read_bytes(argv[i]));
     return 0;
   }
-  report("kalvisto.doc", kt::read_bytes(kt::out_dir() + "/kalvisto.doc"));
+  report_text("kalvisto.doc", kt::read_bytes(kt::out_dir() + "/kalvisto.doc"));
   kt::Bytes licences;
   for (const char* f : {"GPL-3", "LGPL-2.1", "GPL-2"}) {
     kt::Bytes b = kt::read_bytes(std::string("/usr/share/common-licenses/") + f);
     licences.insert(licences.end(), b.begin(), b.end());
   }
   licences.resize(std::min<std::size_t>(licences.size(), 60 * 1024));
-  report("60 KB of licence texts", licences);
+  report_text("60 KB of licence texts", licences);
+  report_cmake_manual();
   return 0;
 }

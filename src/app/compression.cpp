@@ -1,6 +1,7 @@
 // The compression step: the pager file is handed to comtoexe, which makes
 // an EXE program of it, and then to lzexe, which packs that; afterwards the
-// intermediate files go and the packed program takes the target's name.
+// intermediate files go and the packed program takes the target's name,
+// unless it is no smaller than the pager file, which then stays.
 #include "app/compression.h"
 
 #include "errors/error_box.h"
@@ -21,21 +22,21 @@ namespace {
 // of the 200 KB the packer needs on a real machine).
 constexpr std::int32_t kMemoryNeeded = 20000;
 
-// The directory the headers name while a compression runs.
-struct CompressionState {
-  Str target_dir;
-};
+// The companion programs' return code for a file too large for DOS memory.
+constexpr int kTooLarge = 5;
 
-Str& shown_dir() { return pc().state<CompressionState>().target_dir; }
+// The final report's line when the compression did not happen.
+constexpr Str kNotCompressed = "Nicht komprimiert: ";
 
 bool is_separator(std::uint8_t c) { return c == '\\' || c == '/' || c == ':'; }
 
-void status_header(const Str& text) {
+// target_dir: the directory of the running compression.
+void status_header(const Str& text, const Str& target_dir) {
   Console& con = pc().con;
   con.text_mode3();
   con.set_attr(attr::kBlackOnGrey);
   con.clear_eol();
-  con.write("  " + text + " nach " + shown_dir());
+  con.write("  " + text + " nach " + target_dir);
   con.writeln();
   con.set_attr(14);
   con.gotoxy(1, 2);
@@ -126,14 +127,26 @@ void rename_file(const Str& name, const Str& new_name) {
   with_boxes(name, [&](Dos& dos, DosFile& f) { dos.rename(f, new_name); });
 }
 
-// Runs one tool through the command interpreter; true when it ended with 0.
-bool run_tool(const Str& interpreter, const Str& tool, const Str& argument) {
-  Dos& dos = pc().dos;
-  int start = dos.exec(interpreter, "/C " + tail_arg(tool) + " " + tail_arg(argument) + ">nul");
-  return start == 0 && dos.child_exit_code() == 0;
+std::int64_t file_size(const Str& name) {
+  SearchRec rec;
+  return pc().dos.find_first(name, kAttrAny, rec) == 0 ? rec.size : -1;
 }
 
-void compress(Str stem, Str extension, const Str& target) {
+// Runs one tool through the command interpreter. The screen is drawn
+// first, so its header shows while the tool works. Returns "" when it
+// ended with 0, else the final report's reason.
+Str run_tool(const Str& interpreter, const Str& tool, const Str& name, const Str& argument) {
+  Dos& dos = pc().dos;
+  pc().con.flush();
+  int start = dos.exec(interpreter, "/C " + tail_arg(tool) + " " + tail_arg(argument) + ">nul");
+  if (start == 0 && dos.child_exit_code() == 0) return {};
+  if (start == 0 && dos.child_exit_code() == kTooLarge)
+    return kNotCompressed + "Die Datei ist zu groß für den DOS-Speicher!";
+  return kNotCompressed + "Fehler bei der Ausführung von " + name + "!";
+}
+
+// Compresses stem + "." + extension (the extension is "COM").
+Str compress(Str stem, Str extension, const Str& target) {
   Dos& dos = pc().dos;
   stem = upcase(remove_blanks(stem));
   extension = upcase(extension);
@@ -147,10 +160,10 @@ void compress(Str stem, Str extension, const Str& target) {
   const Str start_dir = dos.current_dir();
 
   Str lzexe, comtoexe;
-  if (!file_lookup("lzexe.exe", lzexe)) return;
-  if (!file_lookup("comtoexe.exe", comtoexe)) return;
+  if (!file_lookup("lzexe.exe", lzexe)) return kNotCompressed + "lzexe.exe wurde nicht gefunden!";
+  if (!file_lookup("comtoexe.exe", comtoexe)) return kNotCompressed + "comtoexe.exe wurde nicht gefunden!";
   const Str file = stem + "." + extension;
-  if (!file_exists(file)) return;
+  if (!file_exists(file)) return kNotCompressed + file + " wurde nicht gefunden!";
 
   // Fixed before the directory changes, so the names lead to the files.
   const Str abs_file = absolute_name(file);
@@ -160,68 +173,72 @@ void compress(Str stem, Str extension, const Str& target) {
     if (is_separator(abs_file[i])) dir_end = i + 1;
   const Str plain_stem = abs_stem.substr(dir_end);
   const Str final_name = abs_file.substr(0, dir_end) + host_spelling(abs_file, plain_stem + ".com");
+  const Str exe = abs_stem + ".EXE", old = abs_stem + ".OLD";
 
   if (!target_dir.empty()) {
     // A bare drive means its root. Other short directories (the root \ of
     // the current drive, a folder A\ of one letter) stay as they are: a
     // drive letter made of them would lead elsewhere.
     if (target_dir.size() == 2 && target_dir[1] == ':') target_dir += '\\';
-    shown_dir() = target_dir;
     Str dir = target_dir;
     // "C:\OUT\" is the directory C:\OUT; only a root keeps its backslash.
     if (dir.size() > 3 && (dir[dir.size() - 1] == '\\' || dir[dir.size() - 1] == '/')) dir.resize(dir.size() - 1);
     dos.chdir(dir);
   } else {
-    shown_dir() = start_dir;
+    target_dir = start_dir;
   }
-  status_header("Komprimiere Datei: " + file);
+  status_header("Komprimiere Datei: " + file, target_dir);
 
   const Str interpreter = dos.getenv("COMSPEC");
 
-  if (extension == Str("COM")) {
-    // The pager file goes only once its EXE form is there: after a failed
-    // conversion, or when the interpreter could not start at all, it is
-    // the only copy.
-    if (!run_tool(interpreter, comtoexe, abs_file) || !file_exists(abs_stem + ".EXE")) {
-      pc().con.writeln("Es trat ein Fehler bei der Umwandelung in ein Com-File auf!");
-      dos.chdir(start_dir);
-      return;
-    }
-    erase_file(abs_file);
+  // The pager file stays until the packed program is there and is smaller:
+  // after a failed conversion or packing, or when the interpreter could not
+  // start at all, it is the only copy.
+  Str failed = run_tool(interpreter, comtoexe, "comtoexe.exe", abs_file);
+  if (failed.empty() && !file_exists(exe)) failed = kNotCompressed + "Fehler bei der Ausführung von comtoexe.exe!";
+  if (!failed.empty()) {
+    pc().con.writeln("Es trat ein Fehler bei der Umwandelung in ein Com-File auf!");
+    dos.chdir(start_dir);
+    return failed;
   }
 
   pc().con.clear_window();
-  status_header("Datei " + file + " wird nun gepackt ");
-  if (!run_tool(interpreter, lzexe, abs_stem)) status_header("Es trat ein Fehler bei der Komprimierung auf!");
+  status_header("Datei " + file + " wird nun gepackt ", target_dir);
+  failed = run_tool(interpreter, lzexe, "lzexe.exe", abs_stem);
+  if (!failed.empty()) status_header("Es trat ein Fehler bei der Komprimierung auf!", target_dir);
 
-  // Without the EXE program the original may be left only as BASE.OLD, so
-  // that one stays.
-  if (file_exists(abs_stem + ".EXE")) erase_file(abs_stem + ".OLD");
-  rename_file(abs_stem + ".EXE", final_name);
+  if (failed.empty() && !file_exists(exe)) failed = kNotCompressed + "Fehler bei der Ausführung von lzexe.exe!";
+  const std::int64_t plain = file_size(abs_file);
+  if (failed.empty() && plain >= 0 && file_size(exe) >= plain)
+    failed = kNotCompressed + "Gepackt wäre die Datei nicht kleiner!";
+  if (failed.empty()) {
+    erase_file(abs_file);
+    erase_file(old);
+    rename_file(exe, final_name);
+  } else {
+    // The pager file stays as the writer left it; what the tools made goes.
+    if (file_exists(exe)) erase_file(exe);
+    if (file_exists(old)) erase_file(old);
+  }
   dos.chdir(start_dir);
+  return failed;
 }
 
 }  // namespace
 
-void offer_compression(const Str& target) {
+Str offer_compression(const Str& target) {
   Console& con = pc().con;
   set_foreground(15);
   con.write("Soll Datei noch komprimiert werden ");
-  if (yes_no_prompt() != 'J') return;
-  if (!memory_warning()) return;
+  if (yes_no_prompt() != 'J') return {};
+  if (!memory_warning()) return {};
   close_window();
   con.gotoxy(1, 7);
   con.set_attr(15);
 
   std::size_t p = upcase(target).find(".COM");
-  Str stem, extension;
-  if (p == Str::npos) {
-    extension = target.substr(0, 3);
-  } else {
-    stem = target.substr(0, p);
-    extension = target.substr(p + 1, 3);
-  }
-  compress(stem, extension, target);
+  if (p == Str::npos) return kNotCompressed + "Nur Programme mit der Endung .COM werden gepackt!";
+  return compress(target.substr(0, p), target.substr(p + 1, 3), target);
 }
 
 }  // namespace kal

@@ -7,6 +7,8 @@ namespace kal {
 
 // Asks "Soll Datei noch komprimiert werden" and runs the step on "J".
 // target: the target name as the main flow left it (upper case).
-void offer_compression(const Str& target);
+// Returns the line the final report adds when the user asked for the
+// compression and it did not happen, with the reason; empty otherwise.
+Str offer_compression(const Str& target);
 
 }  // namespace kal

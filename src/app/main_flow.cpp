@@ -49,7 +49,9 @@ Str format_bytes(std::int64_t v) {
   halt(kExitAbort);
 }
 
-void final_report(const Str& source, const Str& target) {
+// note: the compression step's line when a compression asked for did not
+// happen, or empty.
+void final_report(const Str& source, const Str& target, const Str& note) {
   Console& con = pc().con;
   close_window();
   banner();
@@ -62,6 +64,7 @@ void final_report(const Str& source, const Str& target) {
     con.writeln("Habe erfolgreich " + source + " zu " + target + " konvertiert.");
     con.writeln(target + " ist nun " + format_long(rec.size) + " bytes lang!");
   }
+  if (!note.empty()) con.writeln(note);
 }
 
 // The names of this run; the error exit lists the two files.
@@ -212,8 +215,8 @@ void run_program() {
 
   make_pager_file(job);
 
-  offer_compression(names.target);
-  final_report(names.source, names.target);
+  const Str compression_note = offer_compression(names.target);
+  final_report(names.source, names.target, compression_note);
   con.writeln("Programm Kalvisto beendet!");
   save_settings(names.source, names.target, margin);
   halt(0);

@@ -26,5 +26,38 @@ TEST(CompressionEndToEnd, ManualBecomesAPackedProgramUnderItsName) {
   EXPECT_FALSE(fs::exists(dir / "HANDBUCH.EXE"));
 }
 
+TEST(CompressionEndToEnd, FinalReportSaysWhyNothingWasCompressed) {
+  // "J" was answered, yet the pager file stays as written: the final report
+  // says so in the line after its size.
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* note;
+  } cases[] = {
+      {"empty_text", "", "Nicht komprimiert: Gepackt wäre die Datei nicht kleiner!"},
+      {"beyond_dos_memory", [] {
+         std::string t;
+         for (int i = 0; i < 7600; ++i) t += "x\r\n";  // 608,000 bytes of records
+         return t;
+       }(), "Nicht komprimiert: Die Datei ist zu groß für den DOS-Speicher!"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::ofstream(dir / "quelle.txt") << c.text;
+    RunResult r = run_binary(out_dir() + "/kalvisto", {"quelle.txt", "handbuch.com"}, {"\r", "\r", "\r", "J"},
+                             dir.path, out_dir() + ":/usr/bin:/bin");
+    ASSERT_EQ(r.code, 0) << c.name << r.screen;
+    const std::uintmax_t size = fs::file_size(dir / "HANDBUCH.COM");
+    Bytes head = read_bytes(dir / "HANDBUCH.COM");
+    EXPECT_NE(head[0], 'M') << c.name << ": the pager file is kept";
+    std::string shown = std::to_string(size);
+    if (size >= 1000) shown = shown.substr(0, shown.size() - 3) + "." + shown.substr(shown.size() - 3);
+    EXPECT_NE(r.screen.find("HANDBUCH.COM ist nun " + shown + " bytes lang!\n" + c.note + "\n"), std::string::npos)
+        << c.name << r.screen;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 3)
+        << c.name << ": the source, the pager file and the settings";
+  }
+}
+
 }  // namespace
 }  // namespace kal::test

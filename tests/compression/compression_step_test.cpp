@@ -60,6 +60,7 @@ Bytes pager() {
 std::string dos_of(const fs::path& p) { return host_names::dos_form(p.string()).str(); }
 
 struct StepRun {
+  std::string note;  // the final report's line
   int windows_after = -1;
   std::string screen;
   std::string cwd_after;
@@ -75,7 +76,7 @@ StepRun run_step(const std::string& target, const std::string& keys, std::uint32
   open_window("Kalvisto", 1, 1, 80, 25);
   fake.keys.type(keys);
   StepRun r;
-  int code = fake.run([&] { offer_compression(Str(std::string_view(target))); });
+  int code = fake.run([&] { r.note = offer_compression(Str(std::string_view(target))).str(); });
   EXPECT_EQ(code, -1) << "the step must not end the program";
   r.windows_after = window_count();
   for (int y = 1; y <= 25; ++y) r.screen += fake.row(y);  // rows run on, as a long line wraps
@@ -141,6 +142,7 @@ TEST(CompressionStep, PacksTheTargetUnderItsOwnName) {
     EXPECT_FALSE(fs::exists(dir / c.folder / "BRIEF.OLD")) << c.name;
     EXPECT_FALSE(fs::exists(dir / c.folder / "BRIEF.EXE")) << c.name;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / c.folder), fs::directory_iterator()), 1) << c.name;
+    EXPECT_EQ(r.note, "") << c.name;
     EXPECT_EQ(r.windows_after, 0) << c.name;
     EXPECT_EQ(r.cwd_after, fs::current_path().string()) << c.name;
     EXPECT_TRUE(fs::equivalent(fs::current_path(), dir.path / c.cwd)) << c.name << ": the start directory is current again";
@@ -201,6 +203,61 @@ TEST(CompressionStep, FailingConversionKeepsThePagerFile) {
   EXPECT_FALSE(fs::exists(dir / "BRIEF.EXE"));
   EXPECT_NE(r.screen.find("Es trat ein Fehler bei der Umwandelung in ein Com-File auf!"), std::string::npos)
       << r.screen;
+}
+
+// A program of the test's own in dir/bin under a companion program's name.
+void fake_tool(const fs::path& bin, const std::string& name, const std::string& script) {
+  fs::create_directories(bin);
+  std::ofstream(bin / name) << "#!/bin/sh\n" << script << "\n";
+  fs::permissions(bin / name, fs::perms::owner_all);
+}
+
+TEST(CompressionStep, WhatDidNotHappenIsNamedAndThePagerFileStays) {
+  // Each reason a compression asked for does not happen: the step returns
+  // the final report's line for it, and the pager file is left exactly as
+  // the writer made it, with nothing beside it.
+  PagerText empty_text;
+  const Bytes empty = pager_file(empty_text);
+  struct Case {
+    const char* name;
+    Str note;
+    Bytes file;
+    std::string target = "BRIEF.COM";
+    const char* missing = nullptr;      // this companion program is not on PATH
+    const char* failing = nullptr;      // this one ends with 1
+    std::uintmax_t sparse = 0;          // the pager file, this long and empty
+  } cases[] = {
+      {"lzexe_missing", "Nicht komprimiert: lzexe.exe wurde nicht gefunden!", pager(), "BRIEF.COM", "lzexe.exe"},
+      {"comtoexe_missing", "Nicht komprimiert: comtoexe.exe wurde nicht gefunden!", pager(), "BRIEF.COM", "comtoexe.exe"},
+      {"comtoexe_fails", "Nicht komprimiert: Fehler bei der Ausführung von comtoexe.exe!", pager(), "BRIEF.COM",
+       nullptr, "comtoexe.exe"},
+      {"lzexe_fails", "Nicht komprimiert: Fehler bei der Ausführung von lzexe.exe!", pager(), "BRIEF.COM", nullptr,
+       "lzexe.exe"},
+      {"too_large_for_dos", "Nicht komprimiert: Die Datei ist zu groß für den DOS-Speicher!", {}, "BRIEF.COM",
+       nullptr, nullptr, 700'000},
+      {"empty_text_not_smaller", "Nicht komprimiert: Gepackt wäre die Datei nicht kleiner!", empty},
+      {"no_com_target", "Nicht komprimiert: Nur Programme mit der Endung .COM werden gepackt!", pager(), "BRIEF.TXT"},
+      {"target_gone", "Nicht komprimiert: FEHLT.COM wurde nicht gefunden!", pager(), "FEHLT.COM"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    fs::create_directories(dir / "work");
+    CurrentDir cd(dir / "work");
+    for (const char* t : {"comtoexe.exe", "lzexe.exe"}) {
+      if (c.missing && std::string(t) == c.missing) continue;
+      if (c.failing && std::string(t) == c.failing) fake_tool(dir / "bin", t, "exit 1");
+      else fake_tool(dir / "bin", t, "exec " + tool(t) + " \"$@\"");
+    }
+    Environment env((dir / "bin").string() + ":/usr/bin:/bin");
+    const std::string file = c.target == "FEHLT.COM" ? "BRIEF.COM" : c.target;
+    write_bytes(dir / "work" / file, c.file);
+    if (c.sparse) fs::resize_file(dir / "work" / file, c.sparse);
+    const Bytes before = read_bytes(dir / "work" / file);
+    StepRun r = run_step(c.target, "J");
+    EXPECT_EQ(r.note, c.note.str()) << c.name;
+    EXPECT_TRUE(read_bytes(dir / "work" / file) == before) << c.name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "work"), fs::directory_iterator()), 1) << c.name;
+  }
 }
 
 TEST(CompressionStep, NamesWithShellCharactersRunNoOtherCommand) {

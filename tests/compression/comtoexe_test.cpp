@@ -61,7 +61,9 @@ Bytes convert(const Bytes& com, const std::string& name = "PROBE.COM", const std
 }
 
 TEST(Comtoexe, StartsLikeTheComProgram) {
-  for (std::size_t size : {5u, 3000u, 0xFE00u}) {
+  // Up to the longest file whose bytes end 512 bytes below the top of its
+  // segment, where the stack's room begins.
+  for (std::size_t size : {5u, 3000u, 0xFD00u}) {
     Bytes com = probe_com(size);
     Bytes exe = convert(com);
     ASSERT_GE(exe.size(), 2u);
@@ -78,17 +80,41 @@ TEST(Comtoexe, StartsLikeTheComProgram) {
 }
 
 TEST(Comtoexe, LongFileKeepsAllItsBytesAndItsStackApart) {
-  // Longer than a segment: every byte is loaded, and the stack lies past
-  // them instead of over them.
-  const std::size_t size = 150000;
-  Bytes com = probe_com(size);
-  Start got = run_probe(convert(com), size);
-  EXPECT_EQ(got.stop, Stop::ended);
-  EXPECT_EQ(got.exit_code, 0);
-  EXPECT_EQ(got.regs[0], got.regs[6]);
-  EXPECT_EQ(got.regs[1], got.regs[6]);
-  EXPECT_GT(std::uint32_t{got.regs[3]} * 16, std::uint32_t{got.regs[6]} * 16 + 0x100 + size);
-  EXPECT_TRUE(got.bytes == com);
+  // From the first file that reaches into the stack's room at the top of
+  // the COM segment on, and beyond one segment: every byte is loaded, and
+  // the stack with 512 bytes of room below it lies past them.
+  for (std::size_t size : {0xFD01u, 0xFE00u, 0xFFF0u, 0x10000u, 150000u}) {
+    Bytes com = probe_com(size);
+    Start got = run_probe(convert(com), size);
+    EXPECT_EQ(got.stop, Stop::ended) << size;
+    EXPECT_EQ(got.exit_code, 0) << size;
+    EXPECT_EQ(got.regs[0], got.regs[6]) << size;
+    EXPECT_EQ(got.regs[1], got.regs[6]) << size;
+    const std::uint32_t image_end = std::uint32_t{got.regs[6]} * 16 + 0x100 + static_cast<std::uint32_t>(size);
+    EXPECT_GE(std::uint32_t{got.regs[3]} * 16 + got.regs[4] - 512, image_end) << size;
+    EXPECT_GE(std::uint32_t{got.regs[3]} * 16, image_end) << size;
+    EXPECT_TRUE(got.bytes == com) << size;
+  }
+}
+
+TEST(CompanionPrograms, RefuseAHugeFileWithoutReadingIt) {
+  // 221 MB, as the pager file of a very long text may be: both tools refuse
+  // it by its size, so its bytes never take their memory.
+  struct Case {
+    const char* tool;
+    const char* file;
+    const char* arg;
+  } cases[] = {{"comtoexe.exe", "HUGE.COM", "HUGE.COM"}, {"lzexe.exe", "HUGE.EXE", "HUGE"}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    write_bytes(dir / c.file, Bytes{'M', 'Z'});
+    fs::resize_file(dir / c.file, 221'000'000);  // sparse: no disk taken
+    ToolResult r = run_tool(tool(c.tool), {c.arg}, dir.path);
+    EXPECT_EQ(r.code, 5) << c.tool << ": " << r.output;
+    EXPECT_NE(r.output.find("too large"), std::string::npos) << c.tool << ": " << r.output;
+    EXPECT_LT(r.max_rss_kb, 64 * 1024) << c.tool;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1) << c.tool;
+  }
 }
 
 TEST(Comtoexe, LargestFileItTakesStillLoadsIn576KB) {

@@ -25,9 +25,10 @@ struct EntryState {
 
 // Runs a program up to its first INT 21h, which every test image has at
 // its entry point.
-EntryState run_to_entry(const Bytes& exe, std::size_t image_size, int junk = 0xCC) {
+EntryState run_to_entry(const Bytes& exe, std::size_t image_size, int junk = 0xCC, std::uint16_t psp = 0x1000) {
   DosOptions opt;
   opt.junk = junk;
+  opt.psp = psp;
   DosEmulator pc(opt);
   EntryState e;
   if (!pc.load(exe)) {
@@ -171,14 +172,18 @@ TEST_P(PackedImage, StartsAsTheOriginal) {
   std::uint32_t packed_top = image_paras(packed) + word(packed, 10);
   EXPECT_LE(word(packed, 14) * 16 + word(packed, 16), packed_top * 16) << c.name << ": stack outside the memory";
   EXPECT_GE(packed_top, image_paras(original) + word(original, 10)) << c.name;
-  EntryState want = run_to_entry(original, c.image.size());
-  ASSERT_EQ(want.stop, Stop::ended) << want.fault;
-  for (int junk : {0xCC, 0x00}) {
-    EntryState got = run_to_entry(packed, c.image.size(), junk);
-    ASSERT_EQ(got.stop, Stop::ended) << c.name << ": " << got.fault;
-    EXPECT_EQ(got.regs, want.regs) << c.name;
-    EXPECT_TRUE(got.image == want.image) << c.name << ": the unpacked image differs";
-    EXPECT_GE(got.memory_top, want.memory_top) << c.name;
+  // Loaded low as well, where a copy from far back must never take a
+  // segment below 0 (that wraps to the start of memory only on an 8086).
+  for (std::uint16_t psp : {0x1000, 0x0100}) {
+    EntryState want = run_to_entry(original, c.image.size(), 0xCC, psp);
+    ASSERT_EQ(want.stop, Stop::ended) << want.fault;
+    for (int junk : {0xCC, 0x00}) {
+      EntryState got = run_to_entry(packed, c.image.size(), junk, psp);
+      ASSERT_EQ(got.stop, Stop::ended) << c.name << ": " << got.fault;
+      EXPECT_EQ(got.regs, want.regs) << c.name << " at " << psp;
+      EXPECT_TRUE(got.image == want.image) << c.name << " at " << psp << ": the unpacked image differs";
+      EXPECT_GE(got.memory_top, want.memory_top) << c.name << " at " << psp;
+    }
   }
 }
 

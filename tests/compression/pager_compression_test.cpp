@@ -122,6 +122,29 @@ TEST(CompressedPager, TextBeyondOneSegmentShowsToItsLastLine) {
   EXPECT_NE(s[1].find(numbered(1499).substr(0, 40)), std::string::npos) << "the last record is not shown";
 }
 
+TEST(CompressedPager, EveryLengthShowsItsLastLineAtEnd) {
+  // Every number of lines across the sizes where the end of the COM file,
+  // the stack's room at the top of its segment and the end of the 64 KB
+  // segment meet, and a few far from there: End shows the last line, and
+  // the status line counts them all.
+  const std::size_t stub = pager_stub().size();
+  std::vector<int> counts{1, 24, 25, 1000, 7000};
+  for (std::size_t n = (0xFC00 - stub) / 80; n <= (0x10100 - stub) / 80 + 1; ++n) counts.push_back(static_cast<int>(n));
+  for (int n : counts) {
+    PagerText t;
+    t.lines = numbered_lines(n);
+    Compressed c = compress_pager(pager_file(t));
+    int code = -1;
+    auto s = screens(c.packed, {key::end, key::escape}, &code);
+    ASSERT_GE(s.size(), 2u) << n;
+    const std::string& end = s[1];
+    const std::string last_row = end.substr(static_cast<std::size_t>(std::min(n, 24) - 1) * 160, 80);
+    EXPECT_EQ(last_row, record(numbered(n - 1))) << n << " lines";
+    const std::string status = end.substr(24 * 160, 80);
+    EXPECT_NE(status.find("/" + std::to_string(n) + " "), std::string::npos) << n << " lines: " << status;
+  }
+}
+
 // Lines of words of varying length, numbered, that pack about six to one
 // like a real letter rather than a hundred to one like repeated lines.
 std::vector<std::string> prose_lines(int n) {

@@ -4,6 +4,7 @@
 // programs made to order.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@ inline std::string tool(const std::string& name) { return out_dir() + "/" + name
 struct ToolResult {
   int code = -1;
   std::string output;  // stdout and stderr together
+  long max_rss_kb = 0;  // the most memory the program held
 };
 
 // Runs a program directly (no shell) in dir with the given arguments.
@@ -49,7 +51,9 @@ inline ToolResult run_tool(const std::string& program, const std::vector<std::st
   pid_t pid;
   if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    r.max_rss_kb = usage.ru_maxrss;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
   }
   posix_spawn_file_actions_destroy(&fa);

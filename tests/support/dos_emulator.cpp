@@ -762,3 +762,9 @@ void DosEmulator::set_zero(bool on) {
 }
 
 }  // namespace kal::test
+
+// Unicorn loses the code bitmap of a page that a program both runs code
+// from and writes to often (unicorn-engine/unicorn issue 2149), as a
+// decompressor or a program with its variables beside its code does: the
+// loss is the engine's, so LeakSanitizer passes over it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:tb_invalidate_phys_page_fast\n"; }

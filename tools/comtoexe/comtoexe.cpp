@@ -5,12 +5,16 @@
 // segment 10h paragraphs below the load segment, which is the PSP. A small
 // prologue behind them puts the zero word on the stack that DOS gives a COM
 // program (a RET then ends it through INT 20h at PSP:0000), and jumps far
-// to PSP:0100h. CS = DS = ES = SS = PSP there, SP = FFFEh, and the minimum
-// allocation makes the whole 64 KB segment exist. A COM file too long for
-// its stack to fit into that segment gets the stack in its own segment
-// after the image, so the stack never overwrites the program's bytes and
-// every byte of the file is in memory (DOS itself loads only the first
-// 64 KB of such a file).
+// to PSP:0100h. CS = DS = ES = PSP there.
+//
+// Where the stack goes: a program keeps DOS's own COM stack (SS = PSP,
+// SP = FFFEh, the minimum allocation making the whole 64 KB segment exist)
+// only when its bytes end at least kStackRoom below the top of the
+// segment. A longer one gets a stack segment of its own after the image,
+// so the stack and the room below it that the program and the interrupts
+// use never lie over the program's bytes, and every byte of the file is in
+// memory (DOS itself loads only the first 64 KB of such a file). A pager
+// file relies on this: it takes every byte below that room for its text.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -28,9 +32,11 @@ namespace {
 
 using kal::tools::MzHeader;
 
-// With at least this much room for the stack the file keeps DOS's own COM
-// stack at PSP:FFFEh.
-constexpr std::size_t kSmallLimit = 0xFE00;
+// The stack's room at the top of the COM segment: the word DOS pushes and
+// 510 bytes below it, as the pager stub keeps them free of text.
+constexpr std::size_t kStackRoom = 512;
+// A COM file up to this size keeps DOS's own stack at PSP:FFFEh.
+constexpr std::size_t kSmallLimit = 0x10000 - 0x100 - kStackRoom;
 constexpr std::uint16_t kOwnStackBytes = 0x1000;
 // The prologue's 12 bytes, with the paragraph they may start.
 constexpr std::size_t kPrologueRoom = 16 + 12;
@@ -38,6 +44,8 @@ constexpr std::size_t kPrologueRoom = 16 + 12;
 // its PSP, the prologue and its own stack.
 constexpr std::size_t kMaxComSize = (0x90000 - 0x100 - kOwnStackBytes - kPrologueRoom) & ~std::size_t{15};
 
+// The compression step tells a file too large for DOS memory (5) from the
+// other failures.
 enum ExitCode { kOk = 0, kUsage = 1, kMissing = 2, kUnreadable = 3, kNotCom = 4, kTooLarge = 5, kWriteFailed = 6 };
 
 std::vector<std::uint8_t> to_exe(const std::vector<std::uint8_t>& com) {
@@ -107,8 +115,12 @@ int main(int argc, char** argv) {
     return kNotCom;
   }
 
-  kal::tools::ProgramFile file = kal::tools::read_program_file(host);
+  kal::tools::ProgramFile file = kal::tools::read_program_file(host, kMaxComSize);
   switch (file.status) {
+    case kal::tools::ProgramFile::kTooLarge:
+      std::cerr << "comtoexe: " << given << " is too large (" << file.size << " bytes, at most " << kMaxComSize
+                << ")\n";
+      return kTooLarge;
     case kal::tools::ProgramFile::kMissing:
       std::cerr << "comtoexe: " << given << " not found\n";
       return kMissing;
@@ -129,11 +141,6 @@ int main(int argc, char** argv) {
   if (kal::tools::has_exe_signature(com)) {
     std::cerr << "comtoexe: " << given << " is already an EXE program\n";
     return kNotCom;
-  }
-  if (com.size() > kMaxComSize) {
-    std::cerr << "comtoexe: " << given << " is too large (" << com.size() << " bytes, at most " << kMaxComSize
-              << ")\n";
-    return kTooLarge;
   }
 
   const std::string dir = kal::tools::dir_of(host);

@@ -16,7 +16,12 @@
 
 namespace {
 
-enum ExitCode { kOk = 0, kUsage = 1, kMissing = 2, kUnreadable = 3, kNotPackable = 4, kWriteFailed = 6 };
+// As comtoexe's: 5 is a program too large for DOS memory.
+enum ExitCode { kOk = 0, kUsage = 1, kMissing = 2, kUnreadable = 3, kNotPackable = 4, kTooLarge = 5, kWriteFailed = 6 };
+
+// No DOS program is larger than the 640 KB of conventional memory with its
+// header; a larger file is refused before it is read.
+constexpr std::uintmax_t kMaxExeSize = 0xA0000;
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -35,8 +40,11 @@ int main(int argc, char** argv) {
   const std::string host = kal::tools::host_name(given + ".EXE");
   const std::string shown = kal::tools::base_of(host);
 
-  kal::tools::ProgramFile file = kal::tools::read_program_file(host);
+  kal::tools::ProgramFile file = kal::tools::read_program_file(host, kMaxExeSize);
   switch (file.status) {
+    case kal::tools::ProgramFile::kTooLarge:
+      std::cerr << "lzexe: " << shown << " is too large for DOS memory (" << file.size << " bytes)\n";
+      return kTooLarge;
     case kal::tools::ProgramFile::kMissing:
       std::cerr << "lzexe: " << given << ".EXE not found\n";
       return kMissing;

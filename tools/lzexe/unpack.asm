@@ -12,30 +12,30 @@
 ; L:0000, applies the original relocations, and starts the program with
 ; the registers DOS gave, at its own CS:IP with its own SS:SP.
 ;
-; Packed data: one bit stream, most significant bit first.
-;   Three code tables: for each symbol 0..255 a 4-bit code length, where
-;   a 0 is followed by 4 bits n: n + 1 symbols without a code.
-;   Then the sequences, in canonical Huffman codes: tokens and counts,
-;   literals, and the high bytes of distances each in their own code; the
-;   low bytes of distances as 8 plain bits.
-;   token: high nibble literal count, low nibble m; 15 means more count
-;          bytes follow, each added, until one below 255;
-;   then the literals;
-;   m = 0: no match; m > 0: match length m + 3, then a 16-bit distance,
-;          high byte first.
-;   token 0: end of the data.
-; Text repeats little in long runs, so the codes, not the matches alone,
-; make a pager file small. Counts never exceed F000h and the output
-; pointer is normalised every sequence, so no copy crosses the end of a
-; 64 KB segment.
+; Packed data: 16-bit little-endian words, each read from its most
+; significant bit; packed_stream.h in the packer tells the blocks, codes
+; and symbols. In short: per block a last-block bit, the code lengths in a
+; code of their own, then literals 0-255, the end 256, and matches 257-284
+; each followed by extra length bits, a distance symbol and extra distance
+; bits. Distances reach back over the whole image.
+;
+; Registers while unpacking: ES:DI the next byte of the image, DS:SI the
+; next word of the data, BP the bits of the last word not yet used,
+; followed by a 1 bit that marks their end.
 
         cpu 8086
         org 0
 
-TABLE   equ 16*2 + 256                  ; counts (words), symbols in code order
-LENGTHS equ 3*TABLE                     ; 256 code lengths while building
-STACK   equ LENGTHS + 256 + 1024        ; top of the stack (SP at entry): room
-                                        ; for the interrupts of resident programs
+; Code tables in the stack segment: for each length 1-15 the number of
+; codes (words at +2 .. +30), then for each length the offset just past
+; its symbols (words at +34 .. +62), then the symbols in code order.
+LITTAB  equ 0                           ; 285 literal and length symbols
+DISTTAB equ LITTAB + 64 + 2*285         ; 40 distance symbols
+CLTAB   equ DISTTAB + 64 + 2*40         ; 19 code length symbols
+LENGTHS equ CLTAB + 64 + 2*19           ; the code lengths of a block
+CLLEN   equ LENGTHS + 285 + 40          ; the code length code's lengths
+STACK   equ (CLLEN + 19 + 1024 + 15) & ~15  ; top of the stack (SP at entry):
+                                        ; room for the interrupts of resident programs
 
 start:  jmp short entry
         nop
@@ -54,10 +54,18 @@ orig_ss         dw 0
 orig_sp         dw 0
 stack_bytes     dw STACK        ; read by the packer: the stack segment's size
 ; --- working data --------------------------------------------------------
-load_seg dw 0
-bitptr  dw 0, 0                 ; offset, segment (offset below 16)
-bitbuf  db 0
-bitcnt  db 0
+load_seg        dw 0
+last_block      db 0
+lengths_end     dw 0            ; just past the code lengths of this block
+order           db 16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15
+
+; CF = the next bit of the data
+%macro NEXT_BIT 0
+        add bp, bp
+        jnz %%have
+        call refill
+%%have:
+%endmacro
 
 entry:  push ax                         ; the registers DOS gave
         push bx
@@ -105,7 +113,7 @@ moved:  ; CS is the moved head now. The data goes up to bits_rel, which may
         mov ax, dx
         add dx, [cs:head_paras]         ; source paragraph
         add ax, [cs:bits_rel]           ; destination paragraph
-        mov [cs:bitptr+2], ax
+        push ax
         mov bx, [cs:bits_paras]
         add dx, bx                      ; just past the source
         add ax, bx                      ; just past the destination
@@ -131,77 +139,184 @@ moved:  ; CS is the moved head now. The data goes up to bits_rel, which may
         or bx, bx
         jnz .down
         cld
-        ; the tables go to the stack segment
-        push ss
-        pop es
-        xor di, di
-        mov dl, 3
-.table: call build
-        add di, TABLE
-        dec dl
-        jnz .table
+        pop ds
+        xor si, si
+        mov bp, 0x8000                  ; no bits yet
         mov es, [cs:load_seg]
         xor di, di
 
-sequence:
-        call norm_di
-        xor si, si                      ; tokens and counts
-        call huff
-        or al, al
-        jz unpacked
-        mov dl, al                      ; keep the token
-        mov cl, 4
-        shr al, cl
-        call length
-        jcxz .match
-.lit:   mov si, TABLE                   ; literals
-        call huff
-        stosb
-        loop .lit
-        call norm_di
-.match: mov al, dl
-        and al, 15
-        jz sequence
-        call length
-        add cx, 3
-        mov si, 2*TABLE                 ; distance, high byte
-        call huff
-        mov ah, al
-        mov bl, 8                       ; low byte as plain bits
-.low:   call bit
-        rcl al, 1
-        dec bl
-        jnz .low
-        mov bx, ax
-        and bx, 15
-        push cx
-        mov cl, 4
-        shr ax, cl                      ; whole paragraphs back
-        pop cx
-        mov si, di
-        sub si, bx
-        jnc .same
-        add si, 16                      ; one paragraph more
+; --- a block's codes -----------------------------------------------------
+block:  mov cx, 1
+        call read_bits
+        mov [cs:last_block], al
+        mov cx, 5
+        call read_bits
+        add ax, 257
+        push ax                         ; literal and length symbols
+        mov cx, 6
+        call read_bits
         inc ax
-.same:  mov bx, es
-        sub bx, ax
-        mov ds, bx
-        rep movsb                       ; byte by byte: overlaps repeat
-        jmp short sequence
-
-; al = nibble -> cx = count, with the extension bytes
-length: xor ah, ah
+        push ax                         ; distance symbols
+        mov cx, 4
+        call read_bits
+        add ax, 4
+        ; the code length code's lengths, in their order
+        push di
+        mov di, CLLEN
+        mov cx, 19
+.clear: mov byte [ss:di], 0
+        inc di
+        loop .clear
+        mov [cs:lengths_end], ax        ; for now: how many there are
+        xor bx, bx
+.cl:    mov cx, 3
+        call read_bits
+        mov cl, [cs:order+bx]
+        mov di, cx
+        mov [ss:di+CLLEN], al
+        inc bx
+        cmp bx, [cs:lengths_end]
+        jb .cl
+        mov bx, CLTAB
+        mov dx, CLLEN
+        mov cx, 19
+        call build
+        ; the code lengths of both codes in one row
+        pop di
+        pop ax                          ; distance symbols
+        pop dx                          ; literal and length symbols
+        push dx
+        push ax
+        add ax, dx
+        add ax, LENGTHS
+        mov [cs:lengths_end], ax
+        push di
+        mov di, LENGTHS
+.len:   mov bx, CLTAB
+        call decode
+        mov cx, 1
+        cmp al, 16
+        jb .fill
+        mov bl, al
+        je .again
+        mov cx, 3
+        cmp bl, 17
+        je .zeros
+        mov cx, 7
+.zeros: call read_bits
+        add ax, 3
+        cmp bl, 17
+        je .zero
+        add ax, 8                       ; 18: from 11 on
+.zero:  mov cx, ax
+        xor al, al
+        jmp short .fill
+.again: mov cx, 2
+        call read_bits
+        add ax, 3
         mov cx, ax
-        cmp al, 15
-        jne .done
-.more:  xor si, si
-        call huff
-        xor ah, ah
-        add cx, ax
-        cmp al, 255
-        je .more
-.done:  ret
+        mov al, [ss:di-1]
+.fill:  mov [ss:di], al
+        inc di
+        loop .fill
+        cmp di, [cs:lengths_end]
+        jb .len
+        pop di
+        pop cx                          ; distance symbols
+        pop ax                          ; literal and length symbols
+        push cx
+        mov cx, ax
+        mov bx, LITTAB
+        mov dx, LENGTHS
+        push dx
+        push cx
+        call build
+        pop cx
+        pop dx
+        add dx, cx
+        pop cx
+        mov bx, DISTTAB
+        call build
 
+; --- the symbols ---------------------------------------------------------
+symbol: mov bx, LITTAB
+        call decode
+        or ah, ah
+        jnz .other
+        stosb
+        cmp di, 0xFE00
+        jb symbol
+        call norm_di
+        jmp short symbol
+.other: cmp ax, 256
+        je .end
+        sub ax, 257                     ; the length code
+        cmp al, 8
+        jb .short
+        mov cl, al
+        shr cl, 1
+        shr cl, 1
+        dec cl
+        xor ch, ch                      ; extra bits
+        and ax, 3
+        or al, 4
+        call shift_in
+.short: add ax, 3
+        push ax                         ; the length
+        mov bx, DISTTAB
+        call decode
+        xor dx, dx
+        cmp al, 4
+        jb .near
+        mov cl, al
+        shr cl, 1
+        dec cl
+        xor ch, ch                      ; extra bits
+        and ax, 1
+        or al, 2
+        call shift_in
+.near:  add ax, 1                       ; dx:ax = the distance
+        adc dx, 0
+        mov bx, ax
+        mov cl, 4
+        shr ax, cl
+        mov cl, 12
+        shl dx, cl
+        or dx, ax                       ; in whole paragraphs
+        ; The copy starts at the paragraph and offset (below 16) of the
+        ; byte that far back: no segment arithmetic wraps below the image.
+        mov ax, di
+        mov cl, 4
+        shr ax, cl
+        sub ax, dx
+        mov dx, es
+        add ax, dx
+        and bx, 15
+        mov dx, di
+        and dx, 15
+        sub dx, bx
+        jnc .same
+        add dx, 16                      ; one paragraph more
+        dec ax
+.same:  pop cx                          ; the length
+        push ds
+        push si
+        mov ds, ax
+        mov si, dx
+        rep movsb                       ; byte by byte: overlaps repeat
+        pop si
+        pop ds
+        ; DI stays below FE00h, so no copy of up to 258 bytes to ES:DI
+        ; crosses a segment's end.
+        cmp di, 0xFE00
+        jb symbol
+        call norm_di
+        jmp symbol
+.end:   cmp byte [cs:last_block], 0
+        jne unpacked
+        jmp block
+
+; ES:DI with DI below 16
 norm_di:
         mov ax, di
         and di, 15
@@ -212,107 +327,69 @@ norm_di:
         mov es, cx
         ret
 
-; -> CF = the next bit of the stream
-bit:    dec byte [cs:bitcnt]
-        jns .have
-        push ds
-        push si
-        push ax
-        lds si, [cs:bitptr]
-        lodsb
-        mov [cs:bitbuf], al
-        mov byte [cs:bitcnt], 7
-        mov ax, ds                      ; keep the offset below 16
-        cmp si, 16
-        jb .keep
-        xor si, si
-        inc ax
-.keep:  mov [cs:bitptr], si
-        mov [cs:bitptr+2], ax
+; a new word of the data into BP -> CF = its first bit
+refill: mov bp, [si]
+        add si, 2
+        jnc .same
+        push ax                         ; on into the next 64 KB
+        mov ax, ds
+        add ax, 0x1000
+        mov ds, ax
         pop ax
-        pop si
-        pop ds
-.have:  shl byte [cs:bitbuf], 1
+.same:  stc
+        adc bp, bp
         ret
 
-; -> al = 4 plain bits
-nibble: mov ax, 4
-.next:  call bit
-        rcl ah, 1
-        dec al
-        jnz .next
-        mov al, ah
-        and al, 15
-        ret
-
-; Reads one table from the stream into ss:di (di is kept).
-build:  push dx
-        mov bx, LENGTHS
-.read:  call nibble
-        mov cx, 1
-        or al, al
-        jnz .store
-        call nibble                     ; a run of symbols without a code
-        mov cl, al
-        inc cx
-        xor al, al
-.store: mov [ss:bx], al
-        inc bx
-        loop .store
-        cmp bx, LENGTHS + 256
-        jb .read
-        ; counts per length, and the symbols ordered by length
-        mov si, di
-        add si, 32                      ; next symbol slot
-        mov dx, 1                       ; length
-.len:   mov bx, dx
-        shl bx, 1
-        mov word [ss:di+bx], 0
-        xor bx, bx
-.sym:   cmp [ss:bx+LENGTHS], dl
-        jne .skip
-        mov [ss:si], bl
-        inc si
-        push bx
-        mov bx, dx
-        shl bx, 1
-        inc word [ss:di+bx]
-        pop bx
-.skip:  inc bl
-        jnz .sym
-        inc dx
-        cmp dl, 16
-        jb .len
-        pop dx
-        ret
-
-; si = a table in the stack segment -> al = one symbol decoded
-huff:   push bx
-        push cx
-        push dx
-        push si
-        xor dx, dx                      ; code
-        xor cx, cx                      ; first code of this length
-        xor bx, bx                      ; symbols of the shorter lengths
-.len:   inc si
-        inc si
-        call bit
+; cx bits -> ax
+read_bits:
+        xor ax, ax
+; cx bits shifted into dx:ax from below
+shift_in:
+        jcxz .done
+.next:  NEXT_BIT
+        rcl ax, 1
         rcl dx, 1
-        mov ax, [ss:si]                 ; count of this length
-        add cx, ax
-        cmp dx, cx
-        jb .found
-        add bx, ax
-        shl cx, 1
-        jmp short .len
-.found: sub cx, ax
-        sub dx, cx
-        add bx, dx
-        pop si
-        mov al, [ss:bx+si+32]
-        pop dx
+        loop .next
+.done:  ret
+
+; bx = a table -> ax = the symbol of the next code
+decode: xor dx, dx                      ; the code less the first code of its length
+.next:  add bx, 2
+        NEXT_BIT
+        adc dx, dx
+        sub dx, [ss:bx]                 ; not among the codes of this length
+        jnc .next
+        add dx, dx
+        add dx, [ss:bx+32]
+        mov bx, dx
+        mov ax, [ss:bx]
+        ret
+
+; bx = a table, ss:dx the code lengths of its cx symbols: counts, ends and
+; the symbols ordered by length into the table
+build:  push si
+        push di
+        lea di, [bx+64]                 ; where the next symbol goes
+        mov al, 1                       ; the length
+.len:   add bx, 2
+        mov word [ss:bx], 0
+        push cx
+        mov si, dx
+.sym:   cmp [ss:si], al
+        jne .skip
+        mov [ss:di], si
+        sub [ss:di], dx                 ; the symbol
+        add di, 2
+        inc word [ss:bx]
+.skip:  inc si
+        loop .sym
         pop cx
-        pop bx
+        mov [ss:bx+32], di
+        inc al
+        cmp al, 16
+        jb .len
+        pop di
+        pop si
         ret
 
 unpacked:
