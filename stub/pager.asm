@@ -181,11 +181,9 @@ main:
         mov     [statoff], ax
         mov     ax, 0500h               ; page 0 is the one we write
         int     10h
-        mov     ah, 02h                 ; the cursor below the last row, out of sight
+        mov     ah, 02h                 ; the cursor below the last row of 50, out of sight
         xor     bx, bx
-        mov     dh, [nrows]
-        inc     dh
-        mov     dl, bl
+        mov     dx, 3200h
         int     10h
 
         ; How far the text in memory may reach. DOS gives a COM program one
@@ -266,9 +264,13 @@ key:
         xor     ax, ax
         int     16h
         ; Ordinary keys by their character, letters in upper case;
-        ; extended keys by their scan code with the top bit set.
+        ; extended keys by their scan code with the top bit set. Some
+        ; BIOSes give the grey keys of the enhanced keyboard as E0h.
         test    al, al
-        jnz     .char
+        jz      .ext
+        cmp     al, 0E0h
+        jne     .char
+.ext:
         mov     al, ah
         or      al, 80h
         jmp     short .look
@@ -441,7 +443,7 @@ backward:
         call    past                    ; also ends the search below record 0
         jae     notfound
         call    getrec
-        mov     word [best], -1
+        or      word [best], -1
         xor     di, di
 .more:
         call    scanrec
@@ -752,9 +754,6 @@ fill:
 ; A read failed: from now on the text in memory is shown, from the same
 ; line when it reaches that far.
 fallback:
-        push    cs
-        pop     ds
-        cld
         mov     sp, bp
         call    shut
         mov     ax, [top]
@@ -805,9 +804,7 @@ openself:
         jne     readat.ret
         scasb
         jne     .env
-        cmp     word [es:di], 0         ; the number of strings behind it
-        je      readat.ret
-        lea     dx, [di+2]
+        lea     dx, [di+2]              ; behind the number of strings
         push    ds
         push    es
         pop     ds

@@ -36,7 +36,7 @@ TEST(PagerStub, FirstPageShowsTheFirstRecordsAndTheStatusLine) {
   EXPECT_EQ(status, status_head(1, 130, 18) + blanks(80 - 21 - 37) + "Datei wurde mit einer Probe erstellt.")
       << "the note ends the row";
   for (int c = 0; c < 80; ++c) EXPECT_EQ(p.pc.attr_at(kRows, c), 112) << "status column " << c;
-  EXPECT_EQ(p.pc.cursor_row(), 25) << "the cursor is kept off the page";
+  EXPECT_GE(p.pc.cursor_row(), 50) << "the cursor is kept off the page, of 50 rows too";
   EXPECT_TRUE(p.pc.unhandled().empty());
 }
 
@@ -67,6 +67,8 @@ TEST(PagerStub, KeysMoveThroughTheText) {
       {"end then page up", {key::end, key::page_up}, 82},
       {"end then home", {key::end, key::home}, 0},
       {"home at the top", {key::home}, 0},
+      {"grey keys of the enhanced keyboard", {{0xE0, 0x51}, {0xE0, 0x50}, {0xE0, 0x48}, {0xE0, 0x50}}, 25},
+      {"grey end", {{0xE0, 0x4F}}, 106},
       {"other keys do nothing", {key::left, key::right, {0, 0x3C}, {'j', 0x24}, {'1', 0x02}, {0, 0x1B}}, 0},
   };
   PagerText t{numbered_lines(130)};
@@ -306,9 +308,11 @@ TEST(PagerStub, LongComFileWithoutItsFileShowsTheRecordsBelowItsStack) {
     std::uint8_t dos_major;
     std::string path;
     std::function<void(DosEmulator&)> change;  // after loading
+    std::uint16_t memory = 0xA000;              // the first paragraph beyond it
   };
   const auto none = [](DosEmulator&) {};
   const Case cases[] = {
+      {"no room for a cache above the stack", 5, "C:\\PAGER.COM", none, 0x1000 + 0x1000 + 0x300},
       {"DOS 2 names no program", 2, "C:\\PAGER.COM", none},
       {"no name in the environment", 5, "", none},
       {"file gone after the start", 5, "C:\\PAGER.COM", [](DosEmulator& pc) { pc.remove_file("C:\\PAGER.COM"); }},
@@ -319,12 +323,14 @@ TEST(PagerStub, LongComFileWithoutItsFileShowsTheRecordsBelowItsStack) {
   };
   for (ComLimit limit : {ComLimit::segment, ComLimit::whole}) {
     for (const Case& c : cases) {
+      if (limit == ComLimit::whole && c.memory != 0xA000) continue;  // the whole file would not fit
       SCOPED_TRACE(std::string(c.name) + (limit == ComLimit::segment ? ", segment" : ", whole"));
       DosOptions o;
       o.com_limit = limit;
       o.junk = 'J';
       o.dos_major = c.dos_major;
       o.program_path = c.path;
+      o.memory_top = c.memory;
       Pager p(file, o, c.change);
       ASSERT_TRUE(p.loaded) << p.pc.load_error();
       ASSERT_EQ(p.first_stop, Stop::waiting_for_key) << p.pc.fault();
