@@ -772,7 +772,7 @@ bool DosEmulator::dos_file(std::uint8_t function) {
       if (reads_left_ > 0) --reads_left_;
       std::size_t size = f.bytes->size();
       std::size_t n = f.pos < size ? std::min<std::size_t>(cx, size - f.pos) : 0;
-      write(linear(ds, dx), std::span<const std::uint8_t>(f.bytes->data() + f.pos, n));
+      if (n > 0) write(linear(ds, dx), std::span<const std::uint8_t>(f.bytes->data() + f.pos, n));
       f.pos += static_cast<std::uint32_t>(n);
       ++file_reads_;
       set_reg(UC_X86_REG_AX, static_cast<std::uint16_t>(n));
