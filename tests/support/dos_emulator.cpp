@@ -73,6 +73,10 @@ DosEmulator::DosEmulator(DosOptions options) : options_(std::move(options)) {
 }
 
 DosEmulator::~DosEmulator() {
+  // Unicorn keeps a bitmap for each page of code that the program wrote
+  // into, and frees it when the page's translations are dropped, but not
+  // on closing; dropping them all first returns it.
+  if (uc_) uc_ctl(uc_, UC_CTL_WRITE(UC_CTL_TB_FLUSH, 0));
   if (uc_) uc_close(uc_);
   std::free(mem_);
 }
