@@ -108,5 +108,142 @@ TEST(DosEmulator, ServiceOfTheTestsOwnComesFirst) {
   EXPECT_TRUE(pc.unhandled().empty());
 }
 
+// Single INT 21h calls with the registers a test gives: the program is
+// "int 21h; jmp $", started anew at the INT for each call.
+struct DosCalls {
+  explicit DosCalls(DosOptions o = {}) : pc(o) { loaded = pc.load(Bytes{0xCD, 0x21, 0xEB, 0xFE}); }
+  void call(std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t dx = 0) {
+    pc.set_reg(UC_X86_REG_AX, ax);
+    pc.set_reg(UC_X86_REG_BX, bx);
+    pc.set_reg(UC_X86_REG_CX, cx);
+    pc.set_reg(UC_X86_REG_DX, dx);
+    pc.set_reg(UC_X86_REG_IP, 0x100);
+    pc.set_carry(false);
+    EXPECT_EQ(pc.run(3), Stop::instruction_limit) << pc.fault();
+  }
+  std::uint16_t ax() const { return pc.reg(UC_X86_REG_AX); }
+  std::uint32_t dx_ax() const { return (std::uint32_t{pc.reg(UC_X86_REG_DX)} << 16) | ax(); }
+  bool carry() const {
+    std::uint64_t f = 0;
+    uc_reg_read(const_cast<DosEmulator&>(pc).engine(), UC_X86_REG_EFLAGS, &f);
+    return f & 1;
+  }
+  void put_name(const std::string& name) {
+    std::vector<std::uint8_t> b(name.begin(), name.end());
+    b.push_back(0);
+    pc.write(DosEmulator::linear(pc.psp(), 0x200), b);
+  }
+  DosEmulator pc;
+  bool loaded = false;
+};
+
+TEST(DosEmulator, DosThreeAndLaterNameTheProgramBehindTheEnvironment) {
+  for (std::uint8_t major : {2, 3, 6}) {
+    SCOPED_TRACE(int{major});
+    DosOptions o;
+    o.dos_major = major;
+    o.program_path = "C:\\DOS\\LISTE.COM";
+    DosCalls d(o);
+    std::uint16_t env = d.pc.peekw(d.pc.psp(), 0x2C);
+    std::vector<std::uint8_t> e = d.pc.read(DosEmulator::linear(env, 0), 256);
+    std::size_t end = 0;
+    while (e[end] != 0 || e[end + 1] != 0) ++end;  // the empty string after the last
+    std::string behind(e.begin() + static_cast<long>(end) + 2, e.begin() + static_cast<long>(end) + 22);
+    if (major < 3)
+      EXPECT_EQ(behind, std::string(20, '\0'));
+    else
+      EXPECT_EQ(behind, std::string("\1\0C:\\DOS\\LISTE.COM\0", 20));
+    d.call(0x3000);
+    EXPECT_EQ(d.ax() & 0xFF, major);
+  }
+}
+
+TEST(DosEmulator, FilesOpenReadSeekAndClose) {
+  DosCalls d;
+  Bytes text(300);
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<std::uint8_t>(i);
+  d.pc.add_file("C:\\TEXTE\\Brief.TXT", text);
+  const std::uint16_t buf = 0x400, seg = d.pc.psp();
+  auto bytes_read = [&](std::size_t n) { return d.pc.read(DosEmulator::linear(seg, buf), n); };
+
+  d.put_name("c:\\texte\\brief.txt");  // letter case aside
+  d.call(0x3D01, 0, 0, 0x200);
+  EXPECT_TRUE(d.carry());
+  EXPECT_EQ(d.ax(), 5) << "for reading only";
+  d.call(0x3D00, 0, 0, 0x200);
+  ASSERT_FALSE(d.carry());
+  const std::uint16_t h = d.ax();
+  EXPECT_EQ(h, 5) << "the first handle after the standard ones";
+  EXPECT_EQ(d.pc.open_files(), 1);
+
+  d.call(0x4202, h, 0, 0);
+  EXPECT_EQ(d.dx_ax(), 300u) << "the end: the size";
+  d.call(0x4200, h, 0, 290);
+  EXPECT_EQ(d.dx_ax(), 290u);
+  d.call(0x3F00, h, 20, buf);
+  ASSERT_FALSE(d.carry());
+  EXPECT_EQ(d.ax(), 10) << "up to the end";
+  EXPECT_EQ(bytes_read(10), Bytes(text.begin() + 290, text.end()));
+  d.call(0x3F00, h, 20, buf);
+  EXPECT_EQ(d.ax(), 0) << "at the end";
+  d.call(0x4201, h, 0xFFFF, 0xFFF6);  // back 10 from where it is
+  EXPECT_EQ(d.dx_ax(), 290u);
+  d.call(0x4201, h, 0xFFFF, 0xF000);
+  EXPECT_TRUE(d.carry()) << "before the start";
+
+  // A file removed while open still reads; opening it again fails.
+  d.pc.remove_file("C:\\TEXTE\\BRIEF.TXT");
+  d.call(0x4200, h, 0, 4);
+  d.call(0x3F00, h, 3, buf);
+  EXPECT_EQ(bytes_read(3), (Bytes{4, 5, 6}));
+  d.call(0x3D00, 0, 0, 0x200);
+  EXPECT_TRUE(d.carry());
+  EXPECT_EQ(d.ax(), 2) << "file not found";
+
+  // Reads made to fail after one more.
+  d.pc.fail_reads_after(1);
+  d.call(0x3F00, h, 1, buf);
+  EXPECT_FALSE(d.carry());
+  d.call(0x3F00, h, 1, buf);
+  EXPECT_TRUE(d.carry());
+  EXPECT_EQ(d.ax(), 5);
+  EXPECT_EQ(d.pc.file_reads(), 4) << "the failed one not counted";
+
+  d.call(0x3E00, h);
+  EXPECT_FALSE(d.carry());
+  EXPECT_EQ(d.pc.open_files(), 0);
+  d.call(0x3F00, h, 1, buf);
+  EXPECT_TRUE(d.carry());
+  EXPECT_EQ(d.ax(), 6) << "a closed handle";
+  EXPECT_TRUE(d.pc.unhandled().empty());
+  d.call(0x3F00, 0, 1, buf);
+  EXPECT_EQ(d.pc.unhandled().size(), 1u) << "the keyboard is no file here";
+}
+
+TEST(DosEmulator, ProgramsOwnFileIsThereUnderItsName) {
+  DosCalls d;
+  d.put_name("C:\\PAGER.COM");
+  d.call(0x3D00, 0, 0, 0x200);
+  ASSERT_FALSE(d.carry());
+  d.call(0x4202, d.ax(), 0, 0);
+  EXPECT_EQ(d.dx_ax(), 4u);
+}
+
+TEST(DosEmulator, RowsFollowTheBiosDataAreaAndBeepsAreCounted) {
+  // mov ax,0E07h; int 10h; mov ah,2; mov dl,7; int 21h; jmp $
+  DosEmulator pc;
+  ASSERT_TRUE(pc.load(Bytes{0xB8, 0x07, 0x0E, 0xCD, 0x10, 0xB4, 0x02, 0xB2, 0x07, 0xCD, 0x21, 0xEB, 0xFE}));
+  EXPECT_EQ(pc.rows(), 25);
+  pc.poke(0x40, 0x84, 49);
+  EXPECT_EQ(pc.rows(), 50);
+  pc.poke(0x40, 0x84, 0);
+  EXPECT_EQ(pc.rows(), 25) << "cards before the EGA leave it zero";
+  pc.poke(0x40, 0x84, 42);
+  EXPECT_EQ(pc.run(10), Stop::instruction_limit);
+  EXPECT_EQ(pc.beeps(), 2);
+  EXPECT_EQ(pc.rows(), 43);
+  EXPECT_EQ(pc.row_text(0), std::string(80, ' ')) << "a beep writes nothing";
+}
+
 }  // namespace
 }  // namespace kal::test

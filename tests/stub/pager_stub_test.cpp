@@ -1,76 +1,23 @@
 // The pager stub, run in the emulated PC: a pager file is built, loaded the
 // way DOS loads it, driven with keys, and its screen read back.
 #include <gtest/gtest.h>
-#include <unicorn/unicorn.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "stub/pager_file.h"
-#include "support/dos_emulator.h"
+#include "stub/pager_screen.h"
 
 namespace kal::test {
 namespace {
 
 constexpr int kRows = 24;
 
-std::string blanks(std::size_t n = 80) { return std::string(n, ' '); }
-
-std::string position(int first, int total) { return " " + std::to_string(first) + "/" + std::to_string(total); }
-
-// Starts the pager file and runs it up to its first key.
-struct Pager {
-  explicit Pager(const Bytes& file, DosOptions options = {}) : pc(options) {
-    loaded = pc.load(file);
-    if (loaded) first_stop = pc.run();
-  }
-  Stop keys(std::initializer_list<KeyStroke> ks) {
-    Stop s = Stop::waiting_for_key;
-    for (KeyStroke k : ks) {
-      pc.press(k);
-      s = pc.run();
-      if (s != Stop::waiting_for_key) break;
-    }
-    return s;
-  }
-  std::string status() const { return pc.row_text(kRows); }
-  DosEmulator pc;
-  bool loaded = false;
-  Stop first_stop = Stop::fault;
-};
-
-// Rows 1 to 24 show the records from `top` on, in the text attribute, and
-// blank rows after the last record.
-testing::AssertionResult shows_page(const DosEmulator& pc, const std::vector<std::string>& lines, int top,
-                                    std::uint8_t attr = 15) {
-  for (int r = 0; r < kRows; ++r) {
-    std::size_t i = static_cast<std::size_t>(top + r);
-    std::string want = i < lines.size() ? record(lines[i]) : blanks();
-    std::string got = pc.row_text(r);
-    if (got != want)
-      return testing::AssertionFailure() << "row " << r << " is \"" << got << "\", expected \"" << want << "\"";
-    for (int c = 0; c < 80; ++c)
-      if (pc.attr_at(r, c) != attr)
-        return testing::AssertionFailure() << "row " << r << " column " << c << " has attribute "
-                                           << int{pc.attr_at(r, c)} << ", expected " << int{attr};
-  }
-  return testing::AssertionSuccess();
-}
-
-// The status line begins with the first line in view and the total, then the keys.
-testing::AssertionResult shows_status(const DosEmulator& pc, int first, int total) {
-  std::string want = position(first, total) + "  \x18\x19 Bild Pos1 Ende Esc ";
-  std::string got = pc.row_text(kRows);
-  if (got.compare(0, want.size(), want) != 0)
-    return testing::AssertionFailure() << "status line is \"" << got << "\"";
-  return testing::AssertionSuccess();
-}
-
 TEST(PagerStub, LayoutKeepsThePatchPlacesAndStaysSmall) {
   Bytes stub = pager_stub();
   ASSERT_GT(stub.size(), 97u);
-  EXPECT_LT(stub.size(), 768u) << "every pager file carries the stub";
+  EXPECT_LE(stub.size(), 2048u) << "every pager file carries the stub";
   // A short jump over the data to code behind the note area.
   ASSERT_EQ(stub[0], 0xEB);
   EXPECT_GE(2 + stub[1], 97);
@@ -86,15 +33,16 @@ TEST(PagerStub, FirstPageShowsTheFirstRecordsAndTheStatusLine) {
   ASSERT_EQ(p.first_stop, Stop::waiting_for_key) << p.pc.fault();
   EXPECT_TRUE(shows_page(p.pc, t.lines, 0));
   std::string status = p.status();
-  EXPECT_TRUE(shows_status(p.pc, 1, 130));
-  EXPECT_EQ(status.substr(80 - 37), "Datei wurde mit einer Probe erstellt.") << "the note ends the row";
+  EXPECT_EQ(status, status_head(1, 130, 18) + blanks(80 - 21 - 37) + "Datei wurde mit einer Probe erstellt.")
+      << "the note ends the row";
   for (int c = 0; c < 80; ++c) EXPECT_EQ(p.pc.attr_at(kRows, c), 112) << "status column " << c;
-  EXPECT_EQ(p.pc.cursor_row(), 25) << "the cursor is kept off the page";
+  EXPECT_GE(p.pc.cursor_row(), 50) << "the cursor is kept off the page, of 50 rows too";
   EXPECT_TRUE(p.pc.unhandled().empty());
 }
 
 TEST(PagerStub, KeysMoveThroughTheText) {
-  // 130 records: the last page starts at record 106.
+  // 130 records: the last page starts at record 106. Space is PgDn, Enter
+  // is Down.
   struct Case {
     const char* name;
     std::vector<KeyStroke> keys;
@@ -107,6 +55,9 @@ TEST(PagerStub, KeysMoveThroughTheText) {
       {"up at the top", {key::up}, 0},
       {"page down", {key::page_down}, 24},
       {"page down then line down", {key::page_down, key::down}, 25},
+      {"space", {key::space}, 24},
+      {"space then enter", {key::space, key::enter}, 25},
+      {"enter then up", {key::enter, key::up}, 0},
       {"page down then page up", {key::page_down, key::page_up}, 0},
       {"page up near the top", {key::down, key::down, key::page_up}, 0},
       {"page down past the end", {key::page_down, key::page_down, key::page_down, key::page_down, key::page_down}, 106},
@@ -116,7 +67,9 @@ TEST(PagerStub, KeysMoveThroughTheText) {
       {"end then page up", {key::end, key::page_up}, 82},
       {"end then home", {key::end, key::home}, 0},
       {"home at the top", {key::home}, 0},
-      {"other keys do nothing", {key::left, key::f1, key::enter, key::space, {'j', 0x24}}, 0},
+      {"grey keys of the enhanced keyboard", {{0xE0, 0x51}, {0xE0, 0x50}, {0xE0, 0x48}, {0xE0, 0x50}}, 25},
+      {"grey end", {{0xE0, 0x4F}}, 106},
+      {"other keys do nothing", {key::left, key::right, {0, 0x3C}, {'j', 0x24}, {'1', 0x02}, {0, 0x1B}}, 0},
   };
   PagerText t{numbered_lines(130)};
   Bytes file = pager_file(t);
@@ -129,7 +82,7 @@ TEST(PagerStub, KeysMoveThroughTheText) {
       ASSERT_EQ(p.pc.run(), Stop::waiting_for_key) << p.pc.fault();
     }
     EXPECT_TRUE(shows_page(p.pc, t.lines, c.top));
-    EXPECT_TRUE(shows_status(p.pc, c.top + 1, 130));
+    EXPECT_TRUE(shows_status(p.pc, c.top + 1, 130, share(c.top, 130)));
   }
 }
 
@@ -139,7 +92,7 @@ TEST(PagerStub, EndShowsTheLastLineOfTheTextOnTheLastRow) {
   Pager p(pager_file(t));
   p.keys({key::end});
   EXPECT_EQ(p.pc.row_text(kRows - 1), record("das Ende"));
-  EXPECT_TRUE(shows_status(p.pc, 27, 50));
+  EXPECT_TRUE(shows_status(p.pc, 27, 50, 100));
 }
 
 TEST(PagerStub, ShortTextFillsThePageWithBlanksAndDoesNotMove) {
@@ -147,7 +100,7 @@ TEST(PagerStub, ShortTextFillsThePageWithBlanksAndDoesNotMove) {
   Pager p(pager_file(t));
   ASSERT_EQ(p.first_stop, Stop::waiting_for_key);
   EXPECT_TRUE(shows_page(p.pc, t.lines, 0, 0x1E));
-  EXPECT_TRUE(shows_status(p.pc, 1, 3));
+  EXPECT_TRUE(shows_status(p.pc, 1, 3, 100)) << "all of a text shorter than the page";
   for (KeyStroke k : {key::down, key::page_down, key::end}) {
     p.keys({k});
     EXPECT_TRUE(shows_page(p.pc, t.lines, 0, 0x1E));
@@ -158,22 +111,37 @@ TEST(PagerStub, EmptyTextShowsAnEmptyPageAndEndsCleanly) {
   Pager p(pager_file(PagerText{}));
   ASSERT_EQ(p.first_stop, Stop::waiting_for_key) << p.pc.fault();
   EXPECT_TRUE(shows_page(p.pc, {}, 0));
-  EXPECT_TRUE(shows_status(p.pc, 0, 0));
-  EXPECT_EQ(p.keys({key::down, key::end, key::up, key::escape}), Stop::ended);
+  EXPECT_TRUE(shows_status(p.pc, 0, 0, 100));
+  EXPECT_EQ(p.keys({key::down, key::end, key::up, key::page_down}), Stop::waiting_for_key);
+  EXPECT_TRUE(shows_page(p.pc, {}, 0));
+  // Nothing to find, no line to go to.
+  p.keys({{'/', 0x35}});
+  p.type("x");
+  p.keys({key::enter});
+  EXPECT_TRUE(shows_status(p.pc, 0, 0, 100, "Nicht gefunden"));
+  p.keys({{'g', 0x22}});
+  p.type("5");
+  p.keys({key::enter});
+  EXPECT_TRUE(shows_page(p.pc, {}, 0));
+  EXPECT_TRUE(shows_status(p.pc, 0, 0, 100));
+  EXPECT_EQ(p.keys({key::escape}), Stop::ended);
   EXPECT_EQ(p.pc.exit_code(), 0);
 }
 
-TEST(PagerStub, EscapeClearsTheScreenAndEndsWithCodeZero) {
-  Pager p(pager_file(PagerText{numbered_lines(40)}));
-  ASSERT_EQ(p.keys({key::page_down, key::escape}), Stop::ended);
-  EXPECT_EQ(p.pc.exit_code(), 0);
-  for (int r = 0; r < 25; ++r) {
-    EXPECT_EQ(p.pc.row_text(r), blanks()) << "row " << r;
-    for (int c = 0; c < 80; ++c) ASSERT_EQ(p.pc.attr_at(r, c), 0x07) << r << "," << c;
+TEST(PagerStub, EscapeOrQClearsTheScreenAndEndsWithCodeZero) {
+  for (KeyStroke end : {key::escape, KeyStroke{'q', 0x10}, KeyStroke{'Q', 0x10}}) {
+    SCOPED_TRACE(end.ascii);
+    Pager p(pager_file(PagerText{numbered_lines(40)}));
+    ASSERT_EQ(p.keys({key::page_down, end}), Stop::ended);
+    EXPECT_EQ(p.pc.exit_code(), 0);
+    for (int r = 0; r < 25; ++r) {
+      EXPECT_EQ(p.pc.row_text(r), blanks()) << "row " << r;
+      for (int c = 0; c < 80; ++c) ASSERT_EQ(p.pc.attr_at(r, c), 0x07) << r << "," << c;
+    }
+    EXPECT_EQ(p.pc.cursor_row(), 0);
+    EXPECT_EQ(p.pc.cursor_col(), 0);
+    EXPECT_TRUE(p.pc.unhandled().empty());
   }
-  EXPECT_EQ(p.pc.cursor_row(), 0);
-  EXPECT_EQ(p.pc.cursor_col(), 0);
-  EXPECT_TRUE(p.pc.unhandled().empty());
 }
 
 TEST(PagerStub, AttributesOnColourAndMonochromeScreens) {
@@ -214,18 +182,20 @@ TEST(PagerStub, MonochromeScreenLeavesColourMemoryAlone) {
   for (std::uint8_t b : pc.read(DosEmulator::linear(0xB800, 0), 4000)) ASSERT_EQ(b, 0xAA);
 }
 
-// Graphics and 40 columns become mode 3; a text screen of more rows is set
-// anew in its own mode.
-TEST(PagerStub, ScreensOtherThanEightyColumnsByTwentyFiveRowsAreSetAnew) {
+// Graphics and 40 columns become mode 3; a text screen of 43 or 50 rows is
+// kept, one of other rows set anew in its own mode, which gives 25 rows.
+TEST(PagerStub, ScreensOtherThanEightyColumnsWithTwentyFiveFortyThreeOrFiftyRowsAreSetAnew) {
   struct Case {
     std::uint8_t mode;
     std::uint8_t rows_less_one;  // 0040:0084h, zero on cards before the EGA
     std::vector<std::uint8_t> set;  // the modes the stub sets
+    int rows;                       // the rows it uses
   };
   const std::vector<std::uint8_t> none, mode3{3}, mode7{7};
-  const Case cases[] = {{0, 24, mode3}, {1, 24, mode3}, {4, 24, mode3}, {0x13, 24, mode3},
-                        {3, 49, mode3}, {3, 42, mode3}, {3, 0, none},    {2, 24, none},
-                        {7, 24, none},  {7, 0, none},   {7, 42, mode7}};
+  const Case cases[] = {{0, 24, mode3, 25},    {1, 24, mode3, 25},  {4, 24, mode3, 25}, {0x13, 24, mode3, 25},
+                        {0x13, 49, mode3, 25}, {3, 49, none, 50},   {3, 42, none, 43},  {2, 42, none, 43},
+                        {3, 27, mode3, 25},    {3, 59, mode3, 25},  {3, 0, none, 25},   {2, 24, none, 25},
+                        {7, 24, none, 25},     {7, 0, none, 25},    {7, 42, none, 43},  {7, 33, mode7, 25}};
   for (const Case& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + " rows " + std::to_string(c.rows_less_one + 1));
     DosOptions o;
@@ -235,8 +205,39 @@ TEST(PagerStub, ScreensOtherThanEightyColumnsByTwentyFiveRowsAreSetAnew) {
     ASSERT_TRUE(pc.load(pager_file(PagerText{numbered_lines(30)})));
     ASSERT_EQ(pc.run(), Stop::waiting_for_key);
     EXPECT_EQ(pc.modes_set(), c.set);
+    ASSERT_EQ(pc.rows(), c.rows);
     EXPECT_TRUE(shows_page(pc, numbered_lines(30), 0, c.mode == 7 ? 0x0F : 15));
-    EXPECT_EQ(pc.attr_at(kRows, 0), c.mode == 7 ? 0x70 : 112);
+    EXPECT_EQ(pc.row_text(c.rows - 1).substr(0, 6), " 1/30 ") << "the status line is the last row";
+    EXPECT_EQ(pc.attr_at(c.rows - 1, 0), c.mode == 7 ? 0x70 : 112);
+  }
+}
+
+TEST(PagerStub, FortyThreeAndFiftyRowScreensAreUsedWhole) {
+  PagerText t{numbered_lines(300)};
+  t.lines.back() = "die letzte Zeile";
+  Bytes file = pager_file(t);
+  for (int rows : {43, 50}) {
+    SCOPED_TRACE(rows);
+    const int text = rows - 1;
+    Pager p(file, {}, [&](DosEmulator& pc) { pc.poke(0x40, 0x84, static_cast<std::uint8_t>(rows - 1)); });
+    ASSERT_EQ(p.first_stop, Stop::waiting_for_key) << p.pc.fault();
+    EXPECT_TRUE(shows_page(p.pc, t.lines, 0));
+    EXPECT_TRUE(shows_status(p.pc, 1, 300, share(0, 300, text)));
+    p.keys({key::page_down, key::down});
+    EXPECT_TRUE(shows_page(p.pc, t.lines, text + 1));
+    p.keys({key::end});
+    EXPECT_TRUE(shows_page(p.pc, t.lines, 300 - text));
+    EXPECT_EQ(p.pc.row_text(text - 1), record("die letzte Zeile"));
+    EXPECT_TRUE(shows_status(p.pc, 300 - text + 1, 300, 100));
+    p.keys({key::page_up, key::up});
+    EXPECT_TRUE(shows_page(p.pc, t.lines, 300 - 2 * text - 1));
+    // The help page and the fields keep to the screen's own rows.
+    p.keys({key::f1});
+    EXPECT_EQ(p.pc.row_text(text).substr(0, 4), status_head(300 - 2 * text, 300, 0).substr(0, 4));
+    p.keys({key::space, {'g', 0x22}});
+    EXPECT_EQ(p.pc.row_text(text).substr(0, 8), " Zeile: ");
+    ASSERT_EQ(p.keys({key::escape, key::escape}), Stop::ended);
+    for (int r = 0; r < rows; ++r) EXPECT_EQ(p.pc.row_text(r), blanks()) << "row " << r;
   }
 }
 
@@ -273,7 +274,7 @@ TEST(PagerStub, NoteEndsTheStatusLineAtItsFirstZeroAndIsCutAtTheEndOfTheRow) {
       ASSERT_EQ(pc.run(), Stop::waiting_for_key);
       first = c.lines - kRows + 1;
     }
-    std::string left = position(first, c.lines) + "  \x18\x19 Bild Pos1 Ende Esc";
+    std::string left = status_head(first, c.lines, c.at_end ? 100 : share(0, c.lines));
     std::size_t at = std::max(left.size() + 1, 80 - std::min<std::size_t>(c.shown.size(), 80));
     std::string want = (left + blanks(at - left.size()) + c.shown).substr(0, 80);
     want += blanks(80 - want.size());
@@ -289,34 +290,62 @@ TEST(PagerStub, EscInsideARecordEndsTheTextThere) {
   Pager p(pager_file(t));
   ASSERT_EQ(p.first_stop, Stop::waiting_for_key);
   EXPECT_TRUE(shows_page(p.pc, {t.lines[0], t.lines[1], "halb"}, 0));
-  EXPECT_TRUE(shows_status(p.pc, 1, 3));
+  EXPECT_TRUE(shows_status(p.pc, 1, 3, 100));
 }
 
-// Records that DOS placed in memory are shown, and never a byte it did not
-// load: a COM program is given one 64 KB segment with its stack at the top,
-// and the stub shows what lies below the stack and the room it needs.
-TEST(PagerStub, LongComFileShowsTheRecordsBelowItsStack) {
+// Without a file of its own to read, the stub shows the records that DOS
+// placed in memory, and never a byte it did not load: a COM program is
+// given one 64 KB segment with its stack at the top, and the stub shows
+// what lies below the stack and the room it needs.
+TEST(PagerStub, LongComFileWithoutItsFileShowsTheRecordsBelowItsStack) {
   PagerText t{numbered_lines(1000)};  // about 80 KB
   Bytes file = pager_file(t);
+  Bytes other = file;
+  other[8] = 0x1F;  // the same text behind another stub
   const std::size_t text_at = pager_stub().size() + 0x100;  // offset of record 0 in the segment
+  struct Case {
+    const char* name;
+    std::uint8_t dos_major;
+    std::string path;
+    std::function<void(DosEmulator&)> change;  // after loading
+    std::uint16_t memory = 0xA000;              // the first paragraph beyond it
+  };
+  const auto none = [](DosEmulator&) {};
+  const Case cases[] = {
+      {"no room for a cache above the stack", 5, "C:\\PAGER.COM", none, 0x1000 + 0x1000 + 0x300},
+      {"DOS 2 names no program", 2, "C:\\PAGER.COM", none},
+      {"no name in the environment", 5, "", none},
+      {"file gone after the start", 5, "C:\\PAGER.COM", [](DosEmulator& pc) { pc.remove_file("C:\\PAGER.COM"); }},
+      {"another file under its name", 5, "C:\\PAGER.COM",
+       [&](DosEmulator& pc) { pc.add_file("c:\\pager.com", other); }},
+      {"its first read fails", 5, "C:\\PAGER.COM", [](DosEmulator& pc) { pc.fail_reads_after(0); }},
+      {"the first read of records fails", 5, "C:\\PAGER.COM", [](DosEmulator& pc) { pc.fail_reads_after(1); }},
+  };
   for (ComLimit limit : {ComLimit::segment, ComLimit::whole}) {
-    SCOPED_TRACE(limit == ComLimit::segment ? "segment" : "whole");
-    DosOptions o;
-    o.com_limit = limit;
-    o.junk = 'J';
-    Pager p(file, o);
-    ASSERT_TRUE(p.loaded) << p.pc.load_error();
-    ASSERT_EQ(p.first_stop, Stop::waiting_for_key) << p.pc.fault();
-    std::string status = p.status();
-    int total = std::stoi(status.substr(status.find('/') + 1));
-    // The last record shown ends below the 512 bytes kept for the stack at
-    // the top of the segment; the next one would reach into them.
-    std::size_t end_of_last = text_at + 80 * static_cast<std::size_t>(total);
-    EXPECT_LE(end_of_last, 0x10000u - 512);
-    EXPECT_GT(end_of_last + 80, 0x10000u - 512);
-    ASSERT_EQ(p.keys({key::end}), Stop::waiting_for_key);
-    EXPECT_TRUE(shows_page(p.pc, t.lines, total - kRows));
-    EXPECT_EQ(p.keys({key::escape}), Stop::ended);
+    for (const Case& c : cases) {
+      if (limit == ComLimit::whole && c.memory != 0xA000) continue;  // the whole file would not fit
+      SCOPED_TRACE(std::string(c.name) + (limit == ComLimit::segment ? ", segment" : ", whole"));
+      DosOptions o;
+      o.com_limit = limit;
+      o.junk = 'J';
+      o.dos_major = c.dos_major;
+      o.program_path = c.path;
+      o.memory_top = c.memory;
+      Pager p(file, o, c.change);
+      ASSERT_TRUE(p.loaded) << p.pc.load_error();
+      ASSERT_EQ(p.first_stop, Stop::waiting_for_key) << p.pc.fault();
+      long total = p.total();
+      // The last record shown ends below the 512 bytes kept for the stack at
+      // the top of the segment; the next one would reach into them.
+      std::size_t end_of_last = text_at + 80 * static_cast<std::size_t>(total);
+      EXPECT_LE(end_of_last, 0x10000u - 512);
+      EXPECT_GT(end_of_last + 80, 0x10000u - 512);
+      EXPECT_TRUE(shows_page(p.pc, t.lines, 0));
+      ASSERT_EQ(p.keys({key::end}), Stop::waiting_for_key);
+      EXPECT_TRUE(shows_page(p.pc, t.lines, total - kRows));
+      EXPECT_EQ(p.pc.open_files(), 0) << "a file that cannot be shown is closed";
+      EXPECT_EQ(p.keys({key::escape}), Stop::ended);
+    }
   }
 }
 
@@ -367,7 +396,7 @@ TEST(PagerStub, LongTextInExeFormShowsCompletely) {
     Pager p(mz_from_com(file, stack, c.maxalloc), o);
     ASSERT_TRUE(p.loaded) << p.pc.load_error();
     ASSERT_EQ(p.first_stop, Stop::waiting_for_key) << p.pc.fault();
-    EXPECT_TRUE(shows_status(p.pc, 1, c.lines));
+    EXPECT_TRUE(shows_status(p.pc, 1, c.lines, share(0, c.lines)));
     EXPECT_TRUE(shows_page(p.pc, t.lines, 0));
     ASSERT_EQ(p.keys({key::end}), Stop::waiting_for_key);
     int top = std::max(0, c.lines - kRows);

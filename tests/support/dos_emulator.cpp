@@ -26,6 +26,12 @@ std::uint16_t word_at(std::span<const std::uint8_t> b, std::size_t at) {
 
 bool is_text_mode(std::uint8_t m) { return m <= 3 || m == 7; }
 
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
 std::string hex(unsigned v, int digits) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%0*X", digits, v);
@@ -67,6 +73,10 @@ DosEmulator::DosEmulator(DosOptions options) : options_(std::move(options)) {
 }
 
 DosEmulator::~DosEmulator() {
+  // Unicorn keeps a bitmap for each page of code that the program wrote
+  // into, and frees it when the page's translations are dropped, but not
+  // on closing; dropping them all first returns it.
+  if (uc_) uc_ctl(uc_, UC_CTL_WRITE(UC_CTL_TB_FLUSH, 0));
   if (uc_) uc_close(uc_);
   std::free(mem_);
 }
@@ -88,7 +98,10 @@ bool DosEmulator::load(std::span<const std::uint8_t> file) {
                 (std::size_t{options_.memory_top} - options_.psp) * 16);
   // DOS looks at the signature, never at the name.
   bool mz = file.size() >= 2 && ((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M'));
-  return mz ? load_exe(file) : load_com(file);
+  bool ok = mz ? load_exe(file) : load_com(file);
+  if (ok && !options_.program_path.empty())
+    add_file(options_.program_path, std::vector<std::uint8_t>(file.begin(), file.end()));
+  return ok;
 }
 
 bool DosEmulator::load_com(std::span<const std::uint8_t> file) {
@@ -186,8 +199,10 @@ void DosEmulator::build_psp(std::uint16_t memory_end) {
   };
   arena(static_cast<std::uint16_t>(env - 1), 'M', psp, 0x10);
   arena(static_cast<std::uint16_t>(psp - 1), 'Z', psp, static_cast<std::uint16_t>(memory_end - psp));
-  std::string e = std::string("PATH=C:\\") + '\0' + "COMSPEC=C:\\COMMAND.COM" + '\0' + '\0' + '\1' + '\0' +
-                  options_.program_path.substr(0, 200) + '\0';
+  // DOS 3 and later name the program behind the environment's strings.
+  std::string e = std::string("PATH=C:\\") + '\0' + "COMSPEC=C:\\COMMAND.COM" + '\0' + '\0';
+  if (options_.dos_major >= 3 && !options_.program_path.empty())
+    e += std::string("\1\0", 2) + options_.program_path.substr(0, 200) + '\0';
   std::memset(mem_ + linear(env, 0), 0, 256);
   std::memcpy(mem_ + linear(env, 0), e.data(), e.size());
 
@@ -393,6 +408,11 @@ std::uint8_t* DosEmulator::vram(int row, int col) {
   return mem_ + linear(video_segment(), page_offset()) + (row * columns() + col) * 2;
 }
 
+int DosEmulator::rows() const {
+  std::uint8_t less_one = mem_[linear(kBiosData, 0x84)];
+  return less_one == 0 ? kRows : std::min(less_one + 1, 60);
+}
+
 std::uint8_t DosEmulator::char_at(int row, int col) const {
   return mem_[linear(video_segment(), page_offset()) + (row * columns() + col) * 2];
 }
@@ -408,7 +428,7 @@ std::string DosEmulator::row_text(int row) const {
 }
 
 void DosEmulator::scroll(int lines, std::uint8_t attr, int top, int left, int bottom, int right, bool up) {
-  bottom = std::min(bottom, kRows - 1);
+  bottom = std::min(bottom, rows() - 1);
   right = std::min(right, columns() - 1);
   if (top > bottom || left > right) return;
   int height = bottom - top + 1;
@@ -435,6 +455,7 @@ void DosEmulator::teletype(std::uint8_t ch) {
   Cursor& c = cursor_[page_];
   switch (ch) {
     case 7:
+      ++beeps_;
       return;
     case 8:
       if (c.col > 0) --c.col;
@@ -452,9 +473,9 @@ void DosEmulator::teletype(std::uint8_t ch) {
         ++c.row;
       }
   }
-  if (c.row >= kRows) {
-    scroll(1, attr_at(kRows - 1, 0), 0, 0, kRows - 1, columns() - 1, true);
-    c.row = kRows - 1;
+  if (c.row >= rows()) {
+    scroll(1, attr_at(rows() - 1, 0), 0, 0, rows() - 1, columns() - 1, true);
+    c.row = rows() - 1;
   }
 }
 
@@ -495,7 +516,7 @@ void DosEmulator::bios_video() {
     case 0x0A: {
       const Cursor& c = cursor_[page_];
       int at = c.row * columns() + c.col;
-      for (int i = 0; i < cx && at + i < kRows * columns(); ++i) {
+      for (int i = 0; i < cx && at + i < rows() * columns(); ++i) {
         std::uint8_t* cell = vram(0, 0) + (at + i) * 2;
         cell[0] = al;
         if ((ax >> 8) == 0x09) cell[1] = static_cast<std::uint8_t>(bx);
@@ -693,9 +714,88 @@ void DosEmulator::dos(std::uint8_t n) {
     case 0x62:
       set_reg(UC_X86_REG_BX, options_.psp);
       break;
+    case 0x3D:
+    case 0x3E:
+    case 0x3F:
+    case 0x42:
+      if (!dos_file(static_cast<std::uint8_t>(ax >> 8))) unknown(n);
+      break;
     default:
       unknown(n);
   }
+}
+
+// ---------------------------------------------------------------- files
+
+void DosEmulator::add_file(const std::string& name, std::vector<std::uint8_t> bytes) {
+  files_[upper(name)] = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+}
+
+void DosEmulator::remove_file(const std::string& name) { files_.erase(upper(name)); }
+
+// Open for reading, close, read and seek on the files a test gave. Calls
+// on the standard handles 0 to 4 are not files here and stay unhandled.
+bool DosEmulator::dos_file(std::uint8_t function) {
+  constexpr std::uint16_t kFileNotFound = 2, kAccessDenied = 5, kBadHandle = 6, kBadFunction = 1, kSeekError = 0x19;
+  std::uint16_t ax = reg_ax(), bx = reg(UC_X86_REG_BX), cx = reg(UC_X86_REG_CX), dx = reg(UC_X86_REG_DX);
+  std::uint16_t ds = reg(UC_X86_REG_DS);
+  auto fail = [&](std::uint16_t code) {
+    set_reg(UC_X86_REG_AX, code);
+    set_carry(true);
+    return true;
+  };
+  if (function == 0x3D) {
+    std::string name;
+    for (std::uint32_t i = 0; i < 128; ++i) {
+      std::uint8_t b = mem_[(linear(ds, 0) + ((dx + i) & 0xFFFF)) & 0xFFFFF];
+      if (b == 0) break;
+      name += static_cast<char>(b);
+    }
+    auto f = files_.find(upper(name));
+    if (f == files_.end()) return fail(kFileNotFound);
+    if ((ax & 7) != 0) return fail(kAccessDenied);  // files here are read only
+    std::uint16_t h = 5;
+    while (handles_.count(h)) ++h;
+    if (h >= 20) return fail(4);  // too many open files
+    handles_[h] = {f->second, 0};
+    set_reg(UC_X86_REG_AX, h);
+    set_carry(false);
+    return true;
+  }
+  if (bx < 5) return false;
+  auto h = handles_.find(bx);
+  if (h == handles_.end()) return fail(kBadHandle);
+  OpenFile& f = h->second;
+  switch (function) {
+    case 0x3E:
+      handles_.erase(h);
+      set_carry(false);
+      return true;
+    case 0x3F: {
+      if (reads_left_ == 0) return fail(kAccessDenied);
+      if (reads_left_ > 0) --reads_left_;
+      std::size_t size = f.bytes->size();
+      std::size_t n = f.pos < size ? std::min<std::size_t>(cx, size - f.pos) : 0;
+      if (n > 0) write(linear(ds, dx), std::span<const std::uint8_t>(f.bytes->data() + f.pos, n));
+      f.pos += static_cast<std::uint32_t>(n);
+      ++file_reads_;
+      set_reg(UC_X86_REG_AX, static_cast<std::uint16_t>(n));
+      set_carry(false);
+      return true;
+    }
+    case 0x42: {
+      std::int64_t base = (ax & 0xFF) == 0 ? 0 : (ax & 0xFF) == 1 ? f.pos : (ax & 0xFF) == 2 ? f.bytes->size() : -1;
+      if (base < 0) return fail(kBadFunction);
+      std::int64_t to = base + static_cast<std::int32_t>((std::uint32_t{cx} << 16) | dx);
+      if (to < 0 || to > 0xFFFFFFFFll) return fail(kSeekError);
+      f.pos = static_cast<std::uint32_t>(to);
+      set_reg(UC_X86_REG_AX, static_cast<std::uint16_t>(to));
+      set_reg(UC_X86_REG_DX, static_cast<std::uint16_t>(to >> 16));
+      set_carry(false);
+      return true;
+    }
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------- access

@@ -28,9 +28,20 @@
 //   INT 20h, INT 21h 00h/4Ch/31h  end of the program
 //   INT 21h  01h/06h/07h/08h/0Bh keyboard, 02h/09h/40h output (to the screen
 //            and to output()), 19h drive, 25h/35h vectors, 30h version,
-//            48h/49h/4Ah memory, 51h/62h PSP
+//            48h/49h/4Ah memory, 51h/62h PSP, 3Dh/3Eh/3Fh/42h files (open
+//            for reading, close, read, seek; see Files below)
 // Anything else is listed in unhandled() and returns with CF set, AX=1.
 // on_interrupt() adds or replaces a service without touching this file.
+//
+// Files: a few files by their full DOS name, letter case aside. load()
+// puts the program's own file under DosOptions::program_path, which DOS 3
+// and later also name behind the environment; a DOS before 3 leaves the
+// name out, as it did. A test may remove a file after loading (the
+// program renamed or gone), add others, and make reads fail.
+//
+// Screen rows: as many as the BIOS data area says (0040:0084h, rows less
+// one), so a test sets a 43- or 50-row screen by poking that byte; setting
+// a mode gives 25 rows again.
 //
 // Keys: press() queues keystrokes. A program that wants a key while the
 // queue is empty (INT 16h 00h, the DOS reads, or a long run of "key
@@ -45,6 +56,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -97,7 +109,7 @@ struct DosOptions {
   // would lie in it on a real machine (a negative value leaves zeros).
   int junk = -1;
   std::uint8_t dos_major = 5, dos_minor = 0;
-  std::string program_path = "C:\\PAGER.COM";
+  std::string program_path = "C:\\PAGER.COM";  // empty: no file of its own
 };
 
 class DosEmulator {
@@ -129,6 +141,7 @@ class DosEmulator {
   std::uint8_t video_mode() const { return mode_; }
   std::uint16_t video_segment() const { return mode_ == 7 ? 0xB000 : 0xB800; }
   int columns() const { return (mode_ <= 1) ? 40 : 80; }
+  int rows() const;
   std::uint8_t char_at(int row, int col) const;
   std::uint8_t attr_at(int row, int col) const;
   std::string row_text(int row) const;  // CP437 bytes, every column
@@ -173,6 +186,16 @@ class DosEmulator {
   const std::vector<std::string>& unhandled() const { return unhandled_; }
   // Video modes the program set, in order.
   const std::vector<std::uint8_t>& modes_set() const { return modes_set_; }
+  // BEL characters written through the BIOS teletype or DOS.
+  int beeps() const { return beeps_; }
+
+  // Files (names as DOS spells them, "C:\\PAGER.COM").
+  void add_file(const std::string& name, std::vector<std::uint8_t> bytes);
+  void remove_file(const std::string& name);  // handles open on it read on
+  // After n more successful reads every read fails (DOS error 5); -1 never.
+  void fail_reads_after(int n) { reads_left_ = n; }
+  int file_reads() const { return file_reads_; }     // successful reads so far
+  int open_files() const { return static_cast<int>(handles_.size()); }
 
   uc_struct* engine() { return uc_; }
 
@@ -201,6 +224,12 @@ class DosEmulator {
   void start(std::uint16_t cs, std::uint16_t ip, std::uint16_t ss, std::uint16_t sp);
   bool load_com(std::span<const std::uint8_t> file);
   bool load_exe(std::span<const std::uint8_t> file);
+  bool dos_file(std::uint8_t function);
+
+  struct OpenFile {
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    std::uint32_t pos = 0;
+  };
 
   DosOptions options_;
   uc_struct* uc_ = nullptr;
@@ -220,6 +249,10 @@ class DosEmulator {
   int idle_polls_ = 0;
   bool loaded_ = false, ended_ = false, stopped_ = false;
   int exit_code_ = -1;
+  int beeps_ = 0;
+  std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> files_;
+  std::map<std::uint16_t, OpenFile> handles_;
+  int reads_left_ = -1, file_reads_ = 0;
   Stop stop_ = Stop::fault;
   std::uint8_t* mem_ = nullptr;  // the machine's memory, shared with Unicorn
 };
