@@ -596,6 +596,7 @@ k_help:
         mov     si, helptext
         mov     bx, COLS * 2 + 4        ; row 1, column 2
         mov     di, bx
+        mov     ah, [tattr]             ; the help reads like the text
 .char:
         lodsb
         cmp     al, 10
