@@ -14,6 +14,7 @@
 #include "app/main_flow.h"
 #include "support/temp_dir.h"
 #include "support/fake_pc.h"
+#include "support/reference_record.h"
 
 namespace kal::test {
 namespace {
@@ -327,33 +328,6 @@ TEST(PagerWriterOverwrite, AskedOnlyForAnExistingTarget) {
 
 namespace kal::test {
 namespace {
-
-// The rule as it reads, step by step on a 255-character string, to hold the
-// writer's shortcuts (it stops scanning early) against.
-std::string reference_record(std::string line, int margin) {
-  auto cut = [](std::string s) { return s.size() > 255 ? s.substr(0, 255) : s; };
-  line = cut(line + std::string(66, ' '));
-  std::size_t i = 1;
-  for (;;) {
-    char c = line[i - 1];
-    if (c == '\t' || c == '\b') {
-      std::size_t n = i / 8 + (i % 8 ? 1 : 0);
-      line.erase(i - 1, 1);
-      std::string head = cut(line.substr(0, i - 1) + std::string(8, ' ')).substr(0, n * 8);
-      std::string tail = i - 1 < line.size() ? line.substr(i - 1) : "";
-      tail.erase(0, std::min(tail.find_first_not_of(' '), tail.size()));
-      line = cut(head + tail);
-    }
-    ++i;
-    if (!(i + 1 < line.size())) break;
-  }
-  line = cut(std::string(static_cast<std::size_t>(margin), ' ') + line + std::string(32, ' '));
-  if (line.size() < 80) line.resize(80, ' ');
-  line.resize(80);
-  for (char& ch : line)
-    if (ch >= 1 && ch <= 31) ch = ' ';
-  return line;
-}
 
 TEST(PagerWriterRecord, MatchesTheRuleOnRandomLines) {
   std::uint32_t seed = 12345;
