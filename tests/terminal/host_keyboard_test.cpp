@@ -85,8 +85,8 @@ TEST(HostKeyboard, MouseReportsGoToTheMouse) {
   EXPECT_TRUE(k.wait_input(100));
   EXPECT_FALSE(k.key_available());
   EXPECT_EQ(mouse.position_and_buttons().buttons, 1);
-  p.send("\x1b[<35;12;5M");
-  EXPECT_EQ(mouse.read_motion().horizontal, 2 * TerminalMouse::kMickeysPerCell);
+  p.send("\x1b[<67;12;5M");  // the horizontal wheel, to the right
+  EXPECT_EQ(mouse.read_motion().horizontal, TerminalMouse::kMickeysPerCell);
 }
 
 TEST(HostKeyboard, CtrlCEndsTheProgramAsCtrlBreak) {
