@@ -63,7 +63,7 @@ class FieldView {
 
   // Draws the field for the text with the cursor at pos (1-based).
   void draw(const Str& text, std::size_t pos) {
-    whole_ = fits(text);
+    whole_ = fits(text, pos);
     if (whole_) {
       write_field(con_, text, max_, x_, y_);
       return;
@@ -79,7 +79,7 @@ class FieldView {
   }
   // The done field: shown whole, or from its start.
   void finish(const Str& text) {
-    if (fits(text)) {
+    if (fits(text, 1)) {
       write_field(con_, text, max_, x_, y_);
     } else {
       first_ = 1;
@@ -92,9 +92,10 @@ class FieldView {
   }
 
  private:
-  bool fits(const Str& text) const {
+  // The text, its blanks and the cursor all stand within the window's row.
+  bool fits(const Str& text, std::size_t pos) const {
     const int room = con_.win_x2() - con_.win_x1() + 1 - (x_ - 1);
-    return static_cast<int>(std::max(text.size(), max_)) <= room;
+    return static_cast<int>(std::max({text.size(), max_, pos})) <= room;
   }
   void write_part(const Str& text) {
     Str shown = text.substr(first_ - 1, width_);
