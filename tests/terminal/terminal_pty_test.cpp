@@ -289,6 +289,51 @@ TEST(TerminalDisplay, SmallTerminalGetsARequestAndAResizeRedraws) {
   EXPECT_TRUE(contains(out, "Hallo!"));
 }
 
+TEST(TerminalDisplay, ASmallTerminalIsAskedToTakeAtLeast80x25) {
+  struct Case {
+    int cols, rows;
+    const char* ask;
+  };
+  const Case cases[] = {{80, 24, "\x1b[8;25;80t"}, {100, 20, "\x1b[8;25;100t"}, {60, 40, "\x1b[8;40;80t"},
+                        {80, 25, ""}};
+  for (const auto& c : cases) {
+    Pty pty;
+    pty.size(c.cols, c.rows);
+    TerminalDisplay display(pty.slave, false);
+    EXPECT_EQ(display.too_small(), *c.ask != '\0') << c.cols << "x" << c.rows;
+    display.ask_to_fit();
+    EXPECT_EQ(pty.output(), c.ask) << c.cols << "x" << c.rows;
+  }
+}
+
+TEST(EndRow, BelowTheLastRowWrittenOrTheCursorWhicheverIsLower) {
+  struct Case {
+    const char* what;
+    int text_row;    // 1-based row with text, 0 for none
+    int cursor_row;  // 1-based, 27 hidden below the screen
+    int end;
+  };
+  const Case cases[] = {
+      {"empty screen, cursor home", 0, 1, 1},
+      {"cursor on the line after the text", 10, 11, 11},
+      {"cursor inside the text", 10, 3, 11},
+      {"cursor below the text", 4, 9, 9},
+      {"text on the last row", 25, 1, 26},
+      {"hidden cursor counts nothing", 6, 27, 7},
+  };
+  for (const auto& c : cases) {
+    Console con;
+    if (c.text_row) con.poke((c.text_row - 1) * 80 + 40, Cell{'x', 7});
+    con.bios_set_cursor(c.cursor_row - 1, 0);
+    EXPECT_EQ(end_row(con), c.end) << c.what;
+  }
+  // A coloured blank is part of a window; a shadow on black is nothing.
+  Console con;
+  con.poke(12 * 80, Cell{' ', 0x40});
+  con.poke(13 * 80, Cell{' ', 0x08});
+  EXPECT_EQ(end_row(con), 14);
+}
+
 TEST(TerminalDisplay, EnlargeRequestNamesTheSizes) {
   EXPECT_EQ(enlarge_request(60, 20),
             "Bitte das Terminal auf mindestens 80×25 Zeichen vergrößern (jetzt 60×20).");
