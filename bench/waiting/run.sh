@@ -23,8 +23,9 @@ done
 [ -x "$out/kalvisto" ] || { echo "no program in $out (build first)" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/kvwaitXXXXXX)
-tmux_socket="kvwait$$"
-tm() { tmux -f /dev/null -L "$tmux_socket" "$@"; }
+# A tmux server of our own, its socket in the work folder, so no session
+# of the user's is touched and nothing is left behind.
+tm() { tmux -f /dev/null -S "$work/tmux.sock" "$@"; }
 trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
 export PATH="$out:$PATH"

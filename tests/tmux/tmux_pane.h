@@ -33,14 +33,20 @@ class TmuxPane {
   static constexpr const char* kTmux = "/usr/bin/tmux";
   static bool available() { return ::access(kTmux, X_OK) == 0; }
 
-  TmuxPane() : socket_("kvt" + std::to_string(::getpid()) + "_" + std::to_string(next_id())) {}
-  ~TmuxPane() { tmux({"kill-server"}); }
+  TmuxPane()
+      : socket_(std::filesystem::temp_directory_path() /
+                ("kvt" + std::to_string(::getpid()) + "_" + std::to_string(next_id()))) {}
+  ~TmuxPane() {
+    tmux({"kill-server"});
+    std::error_code ec;
+    std::filesystem::remove(socket_, ec);
+  }
   TmuxPane(const TmuxPane&) = delete;
   TmuxPane& operator=(const TmuxPane&) = delete;
 
   ProcessResult tmux(std::vector<std::string> args) {
     // No configuration of the user's: the test's tmux is tmux as shipped.
-    args.insert(args.begin(), {"-f", "/dev/null", "-L", socket_});
+    args.insert(args.begin(), {"-f", "/dev/null", "-S", socket_.string()});
     ProcessRun run;
     run.program = kTmux;
     run.args = args;
@@ -203,7 +209,7 @@ class TmuxPane {
     static int id = 0;
     return ++id;
   }
-  std::string socket_;
+  std::filesystem::path socket_;
 };
 
 }  // namespace kal::test
