@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "input/keys.h"
 #include "platform/pc.h"
@@ -106,6 +107,16 @@ Str without_trailing_blanks(const Str& s) {
   return s.substr(0, n);
 }
 
+// A Linux folder keeps its names in no order of its own: the list shows
+// them in the order of the names as shown, "." and ".." first.
+void in_name_order(std::vector<Entry>& entries) {
+  auto rank = [](const Str& name) { return name == Str(".") ? 0 : name == Str("..") ? 1 : 2; };
+  std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    if (rank(a.name) != rank(b.name)) return rank(a.name) < rank(b.name);
+    return a.name.view() < b.name.view();
+  });
+}
+
 void overflow_notice() {
   Console& con = pc().con;
   con.write("Überlauf!");
@@ -164,18 +175,14 @@ void Browser::list_files() {
   Dos& dos = pc().dos;
   count_ = 0;
   SearchRec r;
-  bool more = false;
-  int rc = dos.find_first(mask_, kFileMask, r);
-  while (rc == 0) {
-    if (!(r.attr & kAttrDirectory)) {
-      if (count_ == kTableEntries) {
-        more = true;
-        break;
-      }
-      ++count_;
-      table_.set(count_, {laid_out_name(r.name), r.size, date_text(r.time)});
-    }
-    rc = dos.find_next(r);
+  std::vector<Entry> found;
+  for (int rc = dos.find_first(mask_, kFileMask, r); rc == 0; rc = dos.find_next(r))
+    if (!(r.attr & kAttrDirectory)) found.push_back({laid_out_name(r.name), r.size, date_text(r.time)});
+  in_name_order(found);
+  const bool more = found.size() > static_cast<std::size_t>(kTableEntries);
+  for (const Entry& e : found) {
+    if (count_ == kTableEntries) break;
+    table_.set(++count_, e);
   }
   if (more) overflow_notice();
   if (count_ == 0) {
@@ -189,17 +196,16 @@ void Browser::list_directories() {
   Dos& dos = pc().dos;
   c.clear_window();
   count_ = 0;
-  bool more = false;
   SearchRec r;
-  for (int rc = dos.find_first("*.*", kAttrAny, r); rc == 0; rc = dos.find_next(r)) {
-    if (!(r.attr & kAttrDirectory)) continue;
-    // The table holds 240; a deeper listing is cut there, as the file list is.
-    if (count_ == kTableEntries) {
-      more = true;
-      break;
-    }
-    ++count_;
-    table_.set(count_, {r.name, 0, "Dircetory"});
+  std::vector<Entry> found;
+  for (int rc = dos.find_first("*.*", kAttrAny, r); rc == 0; rc = dos.find_next(r))
+    if (r.attr & kAttrDirectory) found.push_back({r.name, 0, "Dircetory"});
+  in_name_order(found);
+  // The table holds 240; a deeper listing is cut there, as the file list is.
+  const bool more = found.size() > static_cast<std::size_t>(kTableEntries);
+  for (const Entry& e : found) {
+    if (count_ == kTableEntries) break;
+    table_.set(++count_, e);
   }
   if (more) {
     // At the screen's top-left corner, where the file list's later notices

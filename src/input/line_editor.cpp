@@ -2,6 +2,8 @@
 // field; the last key tells the caller how the editing ended.
 #include "input/line_editor.h"
 
+#include <algorithm>
+
 #include "input/keys.h"
 #include "platform/pc.h"
 #include "platform/pc_codes.h"
@@ -44,6 +46,71 @@ void write_field(Console& con, const Str& text, std::size_t max_len, int x, int 
   if (text.size() < max_len) con.write(Str::blanks(max_len - text.size()));
 }
 
+// The field on the screen. A text that fits on the window's row is shown
+// whole, as it is edited; one that would run past the window's right edge
+// (a long path in the file-name field) is shown through the field's
+// columns, moved sideways so that the cursor always stands in them.
+class FieldView {
+ public:
+  FieldView(Console& con, int x, int y, std::size_t max) : con_(con), x_(x), y_(y), max_(max) {
+    const int room = con.win_x2() - con.win_x1() + 1 - (x - 1);
+    width_ = std::min<std::size_t>(max, room > 1 ? static_cast<std::size_t>(room) : 1);
+    if (width_ == 0) width_ = 1;
+  }
+
+  // True while the text is shown whole and edited in place.
+  bool whole() const { return whole_; }
+
+  // Draws the field for the text with the cursor at pos (1-based).
+  void draw(const Str& text, std::size_t pos) {
+    whole_ = fits(text, pos);
+    if (whole_) {
+      write_field(con_, text, max_, x_, y_);
+      return;
+    }
+    if (pos < first_) first_ = pos;
+    if (pos >= first_ + width_) first_ = pos - width_ + 1;
+    write_part(text);
+  }
+  // After a key: a text shown in part is drawn again around the cursor;
+  // one that has come to fit is shown whole from now on.
+  void update(const Str& text, std::size_t pos) {
+    if (!whole_) draw(text, pos);
+  }
+  // The done field: shown whole, or from its start.
+  void finish(const Str& text) {
+    if (fits(text, 1)) {
+      write_field(con_, text, max_, x_, y_);
+    } else {
+      first_ = 1;
+      write_part(text);
+    }
+  }
+  void go(std::size_t pos) {
+    const std::size_t col = whole_ ? pos : pos - first_ + 1;
+    con_.gotoxy(x_ - 1 + static_cast<int>(col), y_);
+  }
+
+ private:
+  // The text, its blanks and the cursor all stand within the window's row.
+  bool fits(const Str& text, std::size_t pos) const {
+    const int room = con_.win_x2() - con_.win_x1() + 1 - (x_ - 1);
+    return static_cast<int>(std::max({text.size(), max_, pos})) <= room;
+  }
+  void write_part(const Str& text) {
+    Str shown = text.substr(first_ - 1, width_);
+    con_.gotoxy(x_, y_);
+    con_.write(shown + Str::blanks(width_ - shown.size()));
+  }
+
+  Console& con_;
+  const int x_, y_;
+  const std::size_t max_;
+  std::size_t width_;
+  std::size_t first_ = 1;  // the text's first character shown
+  bool whole_ = true;
+};
+
 }  // namespace
 
 void field_colour_toggle() {
@@ -70,10 +137,11 @@ Str edit_line(const Str& initial, std::uint8_t max_len, std::uint8_t x_in, std::
   bool insert = false;
 
   field_colour_toggle();
-  write_field(con, text, max, x, y);
+  FieldView field(con, x, y, max);
+  field.draw(text, pos);
 
   for (;;) {
-    con.gotoxy(x - 1 + static_cast<int>(pos), y);
+    field.go(pos);
     set_last_key(0);
     EditKey k = read_editing_key();
 
@@ -88,15 +156,17 @@ Str edit_line(const Str& initial, std::uint8_t max_len, std::uint8_t x_in, std::
             // Backspace there deletes the character under the cursor.
             if (text.size() < max) {
               --pos;
-              con.gotoxy(x - 1 + static_cast<int>(pos), y);
+              field.go(pos);
             }
             k = {true, kDelete};
           }
           break;
         case kCtrlY:
           pos = 1;
-          con.gotoxy(x, y);
-          con.write(Str::blanks(max));
+          if (field.whole()) {
+            con.gotoxy(x, y);
+            con.write(Str::blanks(max));
+          }
           text = Str();
           break;
         default:
@@ -107,15 +177,18 @@ Str edit_line(const Str& initial, std::uint8_t max_len, std::uint8_t x_in, std::
       const char c = static_cast<char>(k.key);
       if (!insert && pos <= text.size()) {
         text.at(pos - 1) = c;
-        con.write(c);
+        if (field.whole()) con.write(c);
       } else if (text.size() < max) {
         text.insert(pos - 1, Str::of(c));
-        con.write(text.substr(pos - 1, kShownMax));
+        if (field.whole()) con.write(text.substr(pos - 1, kShownMax));
       }
       if (pos < max) ++pos;  // also when a full text refused the character
     }
 
-    if (!k.extended) continue;
+    if (!k.extended) {
+      field.update(text, pos);
+      continue;
+    }
     set_last_key(k.key);
     if (k.key == kLeft) {
       if (pos > 1) --pos;
@@ -129,15 +202,16 @@ Str edit_line(const Str& initial, std::uint8_t max_len, std::uint8_t x_in, std::
         insert_off_cue();
     } else if (k.key == kDelete) {
       if (pos <= text.size()) text.erase(pos - 1);
-      con.write(text.substr(pos - 1, kShownMax) + ' ');
+      if (field.whole()) con.write(text.substr(pos - 1, kShownMax) + ' ');
     } else {
       break;  // every other key ends the editing and stays in the last key
     }
+    field.update(text, pos);
   }
 
   underline_cursor();
   field_colour_toggle();
-  write_field(con, text, max, x, y);
+  field.finish(text);
   con.gotoxy(x, y);
   return text.substr(0, kShownMax);
 }

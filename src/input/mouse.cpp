@@ -1,5 +1,5 @@
 // The mouse as a second keyboard: left button Enter, right button Escape,
-// motion the four arrow keys.
+// motion the four arrow keys (in a terminal the wheel makes the motion).
 #include "platform/pc.h"
 #include "platform/pc_codes.h"
 #include "input/keys.h"
@@ -65,10 +65,10 @@ std::uint8_t wait_for_input() {
   m.con.flush();  // the screen is shown while the program waits
   if (s.present) {
     MouseStatus status;
-    // Sleeping on the input for the millisecond keeps the poll's meaning
-    // without keeping a processor busy.
+    // The 1 ms poll: one wait on the input, which the keys and the mouse
+    // reports share, so the program sleeps until something happens.
     do {
-      m.kbd.wait_input(1);
+      m.kbd.await_input(true);
       read_motion_counters();
       status = m.mouse.position_and_buttons();
     } while (status.buttons == 0 && !m.kbd.key_available() && !moved());

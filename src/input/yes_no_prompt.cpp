@@ -14,7 +14,7 @@ std::uint8_t next_answer_key() {
   m.con.flush();
   while (!m.kbd.key_available()) {
     if (m.kbd.ended()) return 'N';
-    m.kbd.wait_input(50);
+    m.kbd.await_input(false);
   }
   return upcase(m.kbd.read_key());
 }

@@ -16,8 +16,15 @@ class Keyboard {
   // Waits for a key; never hangs when input has ended (yields Escape then).
   virtual std::uint8_t read_key() = 0;
   // Waits at most ms milliseconds for a key or a mouse event; true when one
-  // came. Lets the 1 ms mouse poll sleep on the input instead of spinning.
+  // came.
   virtual bool wait_input(int ms) = 0;
+  // Waits until input may have come: a key (with mouse, also a mouse report
+  // or a button still held down), the end of the input, a resize or a
+  // signal. The mouse driver's 1 ms poll is played by this one wait, as
+  // the terminal sends mouse reports on the same input as the keys; so
+  // nothing wakes the program while nothing happens. A keyboard that
+  // cannot wait like that waits the poll's millisecond.
+  virtual void await_input(bool /*mouse*/) { wait_input(1); }
   // True once the input has ended for good (plain mode at end of stdin):
   // a question that Escape does not answer then takes "N".
   virtual bool ended() const { return false; }
@@ -67,6 +74,8 @@ class Speaker {
   virtual void sound(int hz) = 0;
   virtual void nosound() = 0;
   virtual void bell() = 0;  // BEL written to the console
+  // False where no tone can sound (only the bell): a cue then takes no time.
+  virtual bool audible() const { return true; }
 };
 
 // Shows the cell buffer. changed() is called on every console change and may
@@ -76,6 +85,10 @@ class Display {
   virtual ~Display() = default;
   virtual void changed(const Console&) {}
   virtual void flush(const Console&) {}
+  // A screen of a listing is full: the rows just above the cursor's row
+  // are new. Plain mode writes them out now, so the listing can be saved
+  // or piped; a terminal shows them already.
+  virtual void write_out(const Console&, int /*rows*/) {}
 };
 
 }  // namespace kal

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/dos/child_output.h"
-#include "platform/terminal/frame_writer.h"
+#include "platform/terminal/capabilities.h"
 #include "platform/host_clock.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/signals.h"
@@ -23,28 +23,34 @@ namespace kal {
 
 namespace {
 
-void restore_at_exit() { TerminalSession::emergency_end(); }
+void restore_at_exit() { TerminalSession::emergency_end(false); }
 
 }  // namespace
 
 int run_on_host(int argc, char** argv, void (*program)()) {
   host::install_signals();
-  const bool monochrome = terminal_is_monochrome(std::getenv("TERM"), std::getenv("NO_COLOR"));
+  const TerminalCaps caps = terminal_caps(std::getenv("TERM"));
+  const char* no_color = std::getenv("NO_COLOR");
+  const bool monochrome = (no_color && *no_color) || caps.colours < 8;
 
   TerminalSession session;
-  const bool terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) &&
-                        session.begin(STDIN_FILENO, STDOUT_FILENO);
+  const bool keys_from_terminal = ::isatty(STDIN_FILENO);
+  const bool terminal = keys_from_terminal && ::isatty(STDOUT_FILENO) &&
+                        session.begin(STDIN_FILENO, STDOUT_FILENO, caps);
+  // Plain mode with a person at the keyboard (only stdout redirected):
+  // the keys are read raw all the same, not a line at a time.
+  if (!terminal && keys_from_terminal) session.begin_keys(STDIN_FILENO);
   // Should anything call exit() on the way, the terminal still comes back.
   static bool at_exit_registered = false;
-  if (terminal && !at_exit_registered) at_exit_registered = std::atexit(restore_at_exit) == 0;
+  if (session.active() && !at_exit_registered) at_exit_registered = std::atexit(restore_at_exit) == 0;
 
   Dos dos(std::vector<std::string>(argv, argv + argc));
   HostClock clock;
   HostKeyboard keyboard(STDIN_FILENO);
-  TerminalMouse mouse(terminal);
+  TerminalMouse mouse(terminal && caps.mouse);
   HostSpeaker speaker(terminal ? STDOUT_FILENO : -1);
-  TerminalDisplay terminal_display(STDOUT_FILENO, monochrome);
-  PlainDisplay plain_display;
+  TerminalDisplay terminal_display(STDOUT_FILENO, monochrome, caps.shapes);
+  PlainDisplay plain_display(STDOUT_FILENO);
   Display& display = terminal ? static_cast<Display&>(terminal_display) : plain_display;
 
   Pc machine(keyboard, mouse, clock, speaker, display, dos, monochrome ? 7 : 3);
@@ -53,7 +59,11 @@ int run_on_host(int argc, char** argv, void (*program)()) {
   auto draw_now = [&machine] { machine.con.flush(); };
   keyboard.before_wait = draw_now;
   clock.before_wait = draw_now;
+  clock.silent_tone = [&speaker] { return speaker.silent_tone(); };
   if (terminal) {
+    // Nothing may happen unseen: while the screen cannot be shown, the keys wait.
+    keyboard.keys_wait = [&terminal_display] { return terminal_display.too_small(); };
+    if (caps.size_request) terminal_display.ask_to_fit();
     keyboard.set_mouse(&mouse);
     keyboard.end_is_hang_up = true;
     mouse.pump = [&keyboard] { keyboard.pump(0); };
@@ -63,6 +73,8 @@ int run_on_host(int argc, char** argv, void (*program)()) {
       session.resume();
       terminal_display.resized();
     });
+  } else if (session.active()) {
+    host::set_continue_handler([&session] { session.resume(); });
   }
   ChildOutput child_output(machine.con);
   dos.output_sink = [&child_output](const std::string& s) { child_output.write(s); };
@@ -85,15 +97,25 @@ int run_on_host(int argc, char** argv, void (*program)()) {
   host::arm_break(false);
 
   speaker.nosound();
+  const bool broke = host::ended_by_break();
   if (terminal) {
     machine.con.flush();  // the last screen stays in the terminal
-    session.end();
+    // A screen the terminal was too small to show is written out below
+    // the request, as plain mode writes it.
+    const bool unseen = terminal_display.too_small();
+    session.end(broke && !unseen);
     host::set_resize_handler(nullptr);
-    host::set_continue_handler(nullptr);
+    if (unseen) {
+      std::string text = screen_text(machine.con) + (broke ? "^C\n" : "");
+      write_all(STDOUT_FILENO, text.data(), text.size());
+    }
   } else {
+    session.end();
+    // A reader that went away early changes nothing: the code stays the run's.
     std::string text = screen_text(machine.con);
     write_all(STDOUT_FILENO, text.data(), text.size());
   }
+  host::set_continue_handler(nullptr);
   if (!failure.empty()) {
     std::string line = "kalvisto: internal error: " + failure + "\n";
     write_all(STDERR_FILENO, line.data(), line.size());

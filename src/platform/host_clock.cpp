@@ -15,6 +15,10 @@ std::uint64_t monotonic_ms() {
 }
 
 void HostClock::delay(int ms) {
+  if (silent_tone && silent_tone()) {
+    if (host::signal_pending()) host::service();
+    return;
+  }
   if (before_wait) before_wait();
   host::service();
   std::uint64_t until = monotonic_ms() + static_cast<std::uint64_t>(ms > 0 ? ms : 0);

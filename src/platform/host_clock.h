@@ -1,6 +1,7 @@
 #pragma once
 // Real time on the host. A delay draws the screen first (the program is
 // about to wait) and is a safe point for Ctrl-Break and window resizes.
+// The wait of a tone that cannot sound takes no time.
 #include <cstdint>
 #include <functional>
 
@@ -17,6 +18,8 @@ class HostClock : public Clock {
   std::uint64_t now_ms() override { return monotonic_ms(); }
   // Runs before every wait: draws the screen.
   std::function<void()> before_wait;
+  // True while a tone is on that nobody hears.
+  std::function<bool()> silent_tone;
 };
 
 }  // namespace kal

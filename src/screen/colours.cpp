@@ -60,7 +60,8 @@ void closing_click() {
 
 void error_tone() {
   Pc& m = pc();
-  m.clock.delay(300);
+  // The pause belongs to the cue: where nothing can sound, it goes too.
+  if (m.speaker.audible()) m.clock.delay(300);
   for (int hz : {1760, 880, 1760}) {
     m.speaker.sound(hz);
     m.clock.delay(120);

@@ -32,11 +32,22 @@ Str virus_listing_row(int entry) {
 void virus_listing() {
   Console& con = pc().con;
   Dos& dos = pc().dos;
+  // Rows of the screen not yet written out: in plain mode each full screen
+  // goes to stdout before its pause, so the listing can be saved or piped.
+  // What stood on the screen before the listing belongs to its first one.
+  int new_rows = con.where_y() - 1;
+  auto write_out = [&] {
+    pc().display.write_out(con, new_rows);
+    new_rows = 0;
+  };
   con.writeln();
   con.writeln("Listing of all supported viruses.");
   con.write("Listing to printer (y/N) ");
   bool to_printer = printer_answer() == 'Y';
   con.writeln();
+  new_rows += 3;
+  // The question's screen goes out before the rows below it push it away.
+  write_out();
 
   // The printer's failures are never fetched: the pending I/O result then
   // silences every text write, the screen's included, and the listing runs
@@ -47,10 +58,12 @@ void virus_listing() {
     dos.rewrite_text(printer);
   }
   auto line = [&](const Str& s) {
-    if (to_printer)
+    if (to_printer) {
       dos.writeln_text(printer, s);
-    else
+    } else {
       con.writeln(s);
+      ++new_rows;
+    }
   };
 
   Str rule = Str::of('-', to_printer ? 57 : 56);
@@ -64,6 +77,7 @@ void virus_listing() {
     if (!to_printer && i % kRowsPerPage == 0) {
       // The next row is longer than the prompt and writes over it.
       con.write("Press any key to continue...");
+      write_out();
       con.flush();
       pc().kbd.read_key();
       con.gotoxy(1, con.where_y());
@@ -73,6 +87,7 @@ void virus_listing() {
   line("TOTAL: " + decimal(kVirusCount) + " viruses!");
   line({});
   if (to_printer) dos.close(printer);
+  write_out();
 }
 
 }  // namespace kal

@@ -332,6 +332,22 @@ TEST_F(FileBrowser, ADirectoryThatCannotBeEnteredListsTheOldOneAgain) {
   EXPECT_EQ(here(), dir);
 }
 
+// A Linux folder has no order of its own: the list goes by the names as
+// shown (the base name, then the extension), whatever their host spelling.
+TEST_F(FileBrowser, ListsInTheOrderOfTheNamesShown) {
+  for (const char* name : {"kalvisto.cfg", "F1.TXT", "brief.com", "BRIEF.TXT", "A-B.TXT", "A.TXT"}) tree.file(name);
+  for (const char* name : {"zdir", "Adir", "mdir"}) tree.dir(name);
+  browse(std::string("V") + kEsc + kEsc);
+  const auto& w = waits.shown;
+  ASSERT_EQ(w.size(), 3u);
+  const char* files[] = {"A       .TXT", "A-B     .TXT", "BRIEF   .COM", "BRIEF   .TXT", "F1      .TXT",
+                         "KALVISTO.CFG"};
+  for (int r = 1; r <= 6; ++r) EXPECT_EQ(name_of(w[0], r), files[r - 1]) << r;
+  // Directories: "\" and ".." first, then by name.
+  const char* dirs[] = {"\\           ", "..          ", "ADIR        ", "MDIR        ", "ZDIR        "};
+  for (int r = 1; r <= 5; ++r) EXPECT_EQ(name_of(w[1], r), dirs[r - 1]) << r;
+}
+
 TEST_F(FileBrowser, MoreThan240FilesListTheFirst240AndSayOverflow) {
   for (int i = 1; i <= 241; ++i) {
     char n[8];

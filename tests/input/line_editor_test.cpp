@@ -121,6 +121,80 @@ TEST_F(LineEditor, ALongerInitialTextIsShownWholeWithoutBlanks) {
   EXPECT_EQ(waits.shown.front().col0, kX - 1 + 9);
 }
 
+// The file-name field of the dialogue: window columns 6 to 75, the field
+// from column 19 on, 51 wide. A stored path longer than the row would hold
+// moves sideways through the field instead of wrapping.
+class LongPath : public LineEditor {
+ protected:
+  static constexpr int kWinX = 6, kFieldX = 19, kRow = 2, kMax = 51;
+  static constexpr int kFirstCol0 = kWinX - 1 + kFieldX - 1;  // screen column of the field, 0-based
+  LongPath() { con().window(kWinX, 8, 75, 20); }
+  static std::string path(std::size_t n) {
+    std::string p;
+    for (std::size_t i = 0; i < n; ++i) p += static_cast<char>('A' + i % 26);
+    return p;
+  }
+  Str edit_path(const std::string& initial, const std::string& typed) {
+    fake.keys.type(typed);
+    return edit_line(Str(initial), kMax, kFieldX, kRow);
+  }
+  // The field's 51 columns of the screen shown at a wait.
+  static std::string shown_field(const Shown& s) {
+    std::string f;
+    for (int i = 0; i < kMax; ++i) f += static_cast<char>(s.at(kFirstCol0 + 1 + i, 9).ch);
+    return f;
+  }
+};
+
+TEST_F(LongPath, ShowsItsEndWithTheCursorOnTheLastCharacterAndEditsThere) {
+  const std::string p = path(74);
+  Str r = edit_path(p, "T" + kEnter);
+  EXPECT_EQ(r, Str(p.substr(0, 73) + "T"));
+  const Shown& first = waits.shown.front();
+  EXPECT_EQ(shown_field(first), p.substr(23));
+  EXPECT_EQ(first.col0, kFirstCol0 + kMax - 1);
+  EXPECT_EQ(first.row0, 8);
+  EXPECT_EQ(first.at(kFirstCol0 + 1, 9).attr, 0x1E);  // editing colours
+  EXPECT_EQ(first.at(kFirstCol0 + kMax + 1, 9).ch, ' ');  // nothing past the field
+  for (int col = 1; col <= 80; ++col) EXPECT_EQ(first.at(col, 10).ch, ' ') << "wrapped to column " << col;
+  // Done: the field from the path's start, in the done colours.
+  EXPECT_EQ(cols(9, kFirstCol0 + 1, kFirstCol0 + kMax), p.substr(0, kMax));
+  EXPECT_EQ(at(kFirstCol0 + 1, 9).attr, 0x70);
+  EXPECT_EQ(row(10), "");
+}
+
+TEST_F(LongPath, TheCursorStaysInTheFieldWhereverItGoes) {
+  const std::string p = path(74);
+  Str r = edit_path(p, times(60, kLeft) + times(3, kRight) + kDel + kBs + kEnter);
+  // Position 74, 60 left to 14, 3 right to 17: Delete takes character 17,
+  // Backspace (a text still longer than the field) the one now under the cursor.
+  EXPECT_EQ(r, Str(p.substr(0, 16) + p.substr(18)));
+  for (const Shown& s : waits.shown) {
+    EXPECT_GE(s.col0, kFirstCol0);
+    EXPECT_LT(s.col0, kFirstCol0 + kMax);
+    EXPECT_EQ(s.row0, 8);
+  }
+  // After 60 steps left the field starts at the cursor's character.
+  const Shown& far_left = waits.shown[60];
+  EXPECT_EQ(far_left.col0, kFirstCol0);
+  EXPECT_EQ(shown_field(far_left), p.substr(13, kMax));
+}
+
+TEST_F(LongPath, ATextThatComesToFitIsShownWholeAgain) {
+  const std::string p = path(53);  // one more than the row holds from column 19
+  edit_path(p, kBs + kLeft + kEnter);
+  // Backspace takes the last character; the cursor after the end would
+  // stand past the window, so the field still shows a part.
+  EXPECT_EQ(shown_field(waits.shown[1]), p.substr(2, 50) + " ");
+  EXPECT_EQ(waits.shown[1].col0, kFirstCol0 + kMax - 1);
+  // One step left and text and cursor fit: the text is shown whole.
+  const Shown& whole = waits.shown[2];
+  std::string row9;
+  for (int i = 0; i < 52; ++i) row9 += static_cast<char>(whole.at(kFirstCol0 + 1 + i, 9).ch);
+  EXPECT_EQ(row9, p.substr(0, 52));
+  EXPECT_EQ(whole.col0, kFirstCol0 + 51);
+}
+
 TEST_F(LineEditor, ResultIsCutTo80Characters) {
   Str r = edit(std::string(100, 'a'), 120, "b" + kEnter);
   EXPECT_EQ(r, Str(std::string(80, 'a')));

@@ -92,5 +92,26 @@ TEST(SoundCues, ToneSequences) {
   }
 }
 
+// Where no tone can sound, the error tone's pause before its tones goes
+// too (the tones' own waits are skipped by the host's clock).
+TEST(SoundCues, ErrorToneWithoutASpeakerHasNoPause) {
+  class Silent : public RecordingSpeaker {
+   public:
+    using RecordingSpeaker::RecordingSpeaker;
+    bool audible() const override { return false; }
+  };
+  VirtualClock clock;
+  ScriptedKeyboard keys(clock);
+  FakeMouse mouse;
+  Silent speaker(clock);
+  NullDisplay display;
+  Dos dos({"/usr/bin/kalvisto"});
+  Pc machine(keys, mouse, clock, speaker, display, dos);
+  Pc* previous = install_pc(&machine);
+  error_tone();
+  EXPECT_EQ(speaker.tones, (std::vector<Tone>{{0, 1760}, {120, 880}, {240, 1760}, {360, 0}}));
+  install_pc(previous);
+}
+
 }  // namespace
 }  // namespace kal::test

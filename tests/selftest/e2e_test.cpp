@@ -118,11 +118,12 @@ TEST_F(BuiltProgram, GrownBy512Bytes) {
 
 TEST_F(BuiltProgram, ListSwitchEndsWithZero) {
   // Input has ended: the question takes "N", the pauses and the key wait
-  // take Escape, and the screen before the listing comes back.
+  // take Escape. The listing's screens went out as they filled; the last
+  // screen is the one before the listing, which comes back.
   Outcome o = run_program(kOut / "kalvisto", dir_, {"/List"});
   EXPECT_EQ(o.code, 0) << o.screen;
-  EXPECT_EQ(o.screen.find("TOTAL: 177 viruses!"), std::string::npos) << o.screen;
-  EXPECT_NE(o.screen.find("Teste auf Virenbefall!"), std::string::npos) << o.screen;
+  EXPECT_NE(o.screen.find("TOTAL: 177 viruses!"), std::string::npos) << o.screen;
+  EXPECT_TRUE(o.screen.ends_with("TOTAL: 177 viruses!\n\nTeste auf Virenbefall!\n")) << o.screen;
 }
 
 // The installed program is the stripped one, with the checksum file made

@@ -118,6 +118,26 @@ TEST(FrameWriter, CursorHiddenBelowTheScreenAndShaped) {
   EXPECT_EQ(d.next(), "\x1b[?25l");
 }
 
+TEST(FrameWriter, CursorShapeInTheTerminalsOwnWay) {
+  struct Case {
+    CursorShapes shapes;
+    const char* block;
+    const char* underline;
+  };
+  const Case cases[] = {{CursorShapes::decscusr, "\x1b[1 q", "\x1b[3 q"},
+                        {CursorShapes::linux_console, "\x1b[?6c", "\x1b[?2c"},
+                        {CursorShapes::none, "", ""}};
+  for (const auto& c : cases) {
+    Console con;
+    FrameWriter w(false, c.shapes);
+    w.frame(con);
+    con.set_cursor_type(0, 7);
+    EXPECT_EQ(w.frame(con), c.block);
+    con.set_cursor_type(6, 7);
+    EXPECT_EQ(w.frame(con), c.underline);
+  }
+}
+
 TEST(FrameWriter, InvalidateDrawsWholeAgain) {
   Drawn d;
   d.writer.invalidate();

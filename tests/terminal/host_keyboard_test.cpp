@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/terminal/signals.h"
@@ -85,8 +88,55 @@ TEST(HostKeyboard, MouseReportsGoToTheMouse) {
   EXPECT_TRUE(k.wait_input(100));
   EXPECT_FALSE(k.key_available());
   EXPECT_EQ(mouse.position_and_buttons().buttons, 1);
-  p.send("\x1b[<35;12;5M");
-  EXPECT_EQ(mouse.read_motion().horizontal, 2 * TerminalMouse::kMickeysPerCell);
+  p.send("\x1b[<67;12;5M");  // the horizontal wheel, to the right
+  EXPECT_EQ(mouse.read_motion().horizontal, TerminalMouse::kMickeysPerCell);
+}
+
+TEST(HostKeyboard, KeysWaitWhileTheScreenCannotBeShown) {
+  Pipe p;
+  HostKeyboard k(p.fd[0]);
+  TerminalMouse mouse(true);
+  k.set_mouse(&mouse);
+  bool small = true;
+  k.keys_wait = [&] { return small; };
+  p.send("a\x1b[<0;10;5M");
+  EXPECT_FALSE(k.key_available());
+  EXPECT_FALSE(mouse.has_input());  // a click on the request means nothing
+  small = false;
+  EXPECT_TRUE(k.key_available());
+  EXPECT_EQ(k.read_key(), 'a');
+}
+
+// One wait until something comes: the writer sends after the wait began.
+TEST(HostKeyboard, AwaitInputSleepsUntilTheInputComes) {
+  host::install_signals();
+  Pipe p;
+  HostKeyboard k(p.fd[0]);
+  TerminalMouse mouse(true);
+  k.set_mouse(&mouse);
+  mouse.pump = [&] { k.pump(0); };
+  std::promise<void> checked;
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    p.send("\x1b[<65;10;5M");  // a wheel notch, not a key
+    checked.get_future().wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    p.send("\x1b[<65;10;5M");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    p.send("x");
+  });
+  k.await_input(true);  // the mouse report ends the wait of the mouse poll
+  EXPECT_FALSE(k.key_available());
+  EXPECT_EQ(mouse.read_motion().vertical, TerminalMouse::kMickeysPerCell);
+  checked.set_value();
+  k.await_input(false);  // the keyboard's own wait goes on past the mouse, until the key
+  writer.join();
+  EXPECT_TRUE(k.key_available());
+  EXPECT_EQ(k.read_key(), 'x');
+  // A button held down is input at once: the poll sees it without waiting.
+  mouse.report(MouseReport{0, true, false, false, false, false, 10, 5});
+  k.await_input(true);
+  EXPECT_TRUE(mouse.has_input());
 }
 
 TEST(HostKeyboard, CtrlCEndsTheProgramAsCtrlBreak) {

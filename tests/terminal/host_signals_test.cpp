@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/host_clock.h"
+#include "platform/terminal/speaker.h"
 #include "support/fake_pc.h"
 
 namespace kal {
@@ -66,6 +67,26 @@ TEST(HostSignals, DelayDrawsFirstWaitsAndEndsOnBreak) {
   sender.join();
   host::arm_break(false);
   EXPECT_LT(clock.now_ms() - start, 1000u);
+}
+
+// A tone that nobody hears needs no waiting; silence and other waits do.
+TEST(HostClock, TheWaitOfASilentToneTakesNoTime) {
+  host::install_signals();
+  HostSpeaker speaker(-1);  // plain mode: nothing can sound
+  EXPECT_FALSE(speaker.audible());
+  HostClock clock;
+  clock.silent_tone = [&] { return speaker.silent_tone(); };
+  int draws = 0;
+  clock.before_wait = [&] { ++draws; };
+  std::uint64_t start = clock.now_ms();
+  speaker.sound(1760);
+  clock.delay(3000);
+  speaker.nosound();
+  EXPECT_LT(clock.now_ms() - start, 1000u);
+  EXPECT_EQ(draws, 0);
+  clock.delay(30);
+  EXPECT_GE(clock.now_ms() - start, 30u);
+  EXPECT_EQ(draws, 1);
 }
 
 }  // namespace

@@ -222,8 +222,10 @@ std::vector<MouseReport> mice(const std::string& bytes) {
   return m;
 }
 
-MouseReport report(int button, bool press, bool release, bool motion, bool wheel, int col, int row) {
+MouseReport report(int button, bool press, bool release, bool motion, bool wheel, int col, int row,
+                   bool shift = false) {
   MouseReport m;
+  m.shift = shift;
   m.button = button;
   m.press = press;
   m.release = release;
@@ -248,12 +250,22 @@ TEST(InputParserMouse, SgrReports) {
       {"\x1b[<35;12;6M", report(3, false, false, true, false, 12, 6)},
       {"\x1b[<16;2;2M", report(0, true, false, false, false, 2, 2)},  // with Ctrl
       {"\x1b[<65;1;1M", report(1, false, false, false, true, 1, 1)},
+      // The wheel: 64 up, 65 down, 66 left, 67 right; 4 added with Shift.
+      {"\x1b[<64;7;3M", report(0, false, false, false, true, 7, 3)},
+      {"\x1b[<66;7;3M", report(2, false, false, false, true, 7, 3)},
+      {"\x1b[<67;7;3M", report(3, false, false, false, true, 7, 3)},
+      {"\x1b[<68;7;3M", report(0, false, false, false, true, 7, 3, true)},
+      {"\x1b[<69;7;3M", report(1, false, false, false, true, 7, 3, true)},
+      {"\x1b[<4;2;2M", report(0, true, false, false, false, 2, 2, true)},  // Shift with a click
       {"\x1b[<0;200;100M", report(0, true, false, false, false, 200, 100)},
       // The old X10 form: ESC [ M and three bytes of value + 32.
       {std::string("\x1b[M") + char(32 + 0) + char(32 + 10) + char(32 + 5),
        report(0, true, false, false, false, 10, 5)},
       {std::string("\x1b[M") + char(32 + 3) + char(32 + 10) + char(32 + 5),
        report(3, false, true, false, false, 10, 5)},
+      // The Linux console reports the wheel in the old form too.
+      {std::string("\x1b[M") + char(32 + 65) + char(32 + 10) + char(32 + 5),
+       report(1, false, false, false, true, 10, 5)},
   };
   for (const auto& c : cases) {
     auto got = mice(c.bytes);

@@ -1,6 +1,7 @@
 // Plain mode's last screen as text, and the output of started programs
 // as it lands on the console.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -27,6 +28,33 @@ TEST(PlainScreen, FullRowAndLastRow) {
   for (int i = 0; i < 80; ++i) con.poke(24 * 80 + i, Cell{'-', 7});
   std::string text = screen_text(con);
   EXPECT_EQ(text, std::string(24, '\n') + std::string(80, '-') + "\n");
+}
+
+TEST(PlainScreen, WriteOutSendsTheRowsJustAboveTheCursor) {
+  struct Case {
+    int rows;
+    std::string out;
+  };
+  const Case cases[] = {{2, "drei\nvier\n"}, {0, ""}, {9, "eins\nzwei\ndrei\nvier\n"}};
+  for (const auto& c : cases) {
+    int fd[2];
+    ASSERT_EQ(::pipe(fd), 0);
+    Console con;
+    PlainDisplay display(fd[1]);
+    con.attach(&display, nullptr);
+    con.writeln(Str("eins"));
+    con.writeln(Str("zwei  "));
+    con.writeln(Str("drei"));
+    con.writeln(Str("vier"));
+    con.write(Str("Press any key"));  // the cursor's row is not full yet
+    display.write_out(con, c.rows);
+    ::close(fd[1]);
+    std::string got;
+    char buf[256];
+    for (ssize_t n; (n = ::read(fd[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    ::close(fd[0]);
+    EXPECT_EQ(got, c.out) << c.rows;
+  }
 }
 
 std::string rows(const Console& con, int n) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace kal {
 namespace {
 
@@ -30,21 +32,65 @@ MouseReport release(int button, int col = 10, int row = 5) {
   return m;
 }
 
-TEST(TerminalMouse, MotionBetweenCellsCountsMickeysAndResetsOnRead) {
+MouseReport wheel(int direction, bool shift = false) {
+  MouseReport m;
+  m.button = direction;
+  m.wheel = true;
+  m.shift = shift;
+  m.col = 10;
+  m.row = 5;
+  return m;
+}
+
+TEST(TerminalMouse, PointerMotionCountsNothingButTellsWhereItIs) {
   TerminalMouse mouse(true);
-  mouse.report(at(10, 5));  // the first report only tells where the pointer is
-  EXPECT_EQ(mouse.read_motion().horizontal, 0);
+  mouse.report(at(10, 5));
   mouse.report(at(12, 5));
-  mouse.report(at(11, 3));
+  mouse.report(press(0, 11, 3));  // a click elsewhere is no motion either
+  mouse.report(release(0, 11, 3));
   MouseMotion m = mouse.read_motion();
-  EXPECT_EQ(m.horizontal, 1 * TerminalMouse::kMickeysPerCell);
-  EXPECT_EQ(m.vertical, -2 * TerminalMouse::kMickeysPerCell);
-  m = mouse.read_motion();
   EXPECT_EQ(m.horizontal, 0);
   EXPECT_EQ(m.vertical, 0);
   MouseStatus s = mouse.position_and_buttons();
   EXPECT_EQ(s.x, 10 * 8);
   EXPECT_EQ(s.y, 2 * 8);
+}
+
+TEST(TerminalMouse, WheelNotchesFillTheMotionCountersUntilRead) {
+  struct Case {
+    const char* what;
+    std::vector<MouseReport> reports;
+    int h, v;  // in notches
+  };
+  const Case cases[] = {
+      {"up", {wheel(0)}, 0, -1},
+      {"down twice", {wheel(1), wheel(1)}, 0, 2},
+      {"left", {wheel(2)}, -1, 0},
+      {"right", {wheel(3)}, 1, 0},
+      {"Shift with up is left", {wheel(0, true)}, -1, 0},
+      {"Shift with down is right", {wheel(1, true)}, 1, 0},
+      {"up and down cancel", {wheel(0), wheel(1)}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    TerminalMouse mouse(true);
+    for (const auto& r : c.reports) mouse.report(r);
+    EXPECT_EQ(mouse.has_input(), c.h != 0 || c.v != 0) << c.what;
+    MouseMotion m = mouse.read_motion();
+    EXPECT_EQ(m.horizontal, c.h * TerminalMouse::kMickeysPerCell) << c.what;
+    EXPECT_EQ(m.vertical, c.v * TerminalMouse::kMickeysPerCell) << c.what;
+    EXPECT_FALSE(mouse.has_input()) << c.what;
+  }
+}
+
+TEST(TerminalMouse, HasInputWhileAButtonIsDownOrAClickIsUnseen) {
+  TerminalMouse mouse(true);
+  EXPECT_FALSE(mouse.has_input());
+  mouse.report(press(0));
+  EXPECT_TRUE(mouse.has_input());
+  mouse.report(release(0));
+  EXPECT_TRUE(mouse.has_input());  // the click has not been seen yet
+  mouse.button_press_info(0xFFFF);
+  EXPECT_FALSE(mouse.has_input());
 }
 
 TEST(TerminalMouse, ButtonBitsAreLeftRightMiddle) {

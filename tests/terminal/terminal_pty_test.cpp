@@ -65,23 +65,24 @@ bool contains(const std::string& s, const std::string& part) {
   return s.find(part) != std::string::npos;
 }
 
+// An xterm as terminfo describes it.
+const TerminalCaps kXterm{256, CursorShapes::decscusr, true, true, true};
+
 TEST(TerminalSession, RawWhileRunningAndGivenBackAtTheEnd) {
   Pty pty;
   tcflag_t before = pty.lflag();
   ASSERT_TRUE(before & ECHO);
   {
     TerminalSession session;
-    ASSERT_TRUE(session.begin(pty.slave, pty.slave));
+    ASSERT_TRUE(session.begin(pty.slave, pty.slave, kXterm));
     EXPECT_FALSE(pty.lflag() & (ECHO | ICANON | ISIG));
-    EXPECT_TRUE(contains(pty.output(), "\x1b[?1002h\x1b[?1003h\x1b[?1006h"));
+    // Button reports only: no motion reports while the pointer rests.
+    EXPECT_EQ(pty.output(), "\x1b[?1000h\x1b[?1006h");
     // A mouse report still on its way when the program ends.
     ASSERT_EQ(::write(pty.master, "\x1b[<0;1;1M", 9), 9);
     session.end();
     EXPECT_EQ(pty.lflag(), before);
-    std::string end = pty.output();
-    for (const char* part : {"\x1b[?1006l", "\x1b[?1003l", "\x1b[?1002l", "\x1b[0m", "\x1b[0 q",
-                             "\x1b[?25h", "\x1b[25;1H\r\n"})
-      EXPECT_TRUE(contains(end, part)) << part + 1;
+    EXPECT_EQ(pty.output(), "\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?25h\x1b[25;1H\r\n");
     // Nothing is left for the shell to read.
     int pending = -1;
     ::ioctl(pty.slave, FIONREAD, &pending);
@@ -89,6 +90,66 @@ TEST(TerminalSession, RawWhileRunningAndGivenBackAtTheEnd) {
     session.end();  // a second end does nothing
     EXPECT_EQ(pty.output(), "");
   }  // nor does the destructor
+  EXPECT_EQ(pty.output(), "");
+}
+
+TEST(TerminalSession, EndsBelowTheLastRowWrittenWithCtrlCAfterABreak) {
+  struct Case {
+    int row;
+    bool break_mark;
+    const char* tail;  // what follows the colours and the cursor
+  };
+  const Case cases[] = {
+      {9, false, "\x1b[9;1H"},
+      {25, false, "\x1b[25;1H"},
+      {26, false, "\x1b[25;1H\r\n"},  // scrolls only when past row 25
+      {0, false, "\r\n"},              // below the request to enlarge the terminal
+      {9, true, "\x1b[9;1H^C\r\n"},
+  };
+  for (const auto& c : cases) {
+    Pty pty;
+    TerminalSession session;
+    ASSERT_TRUE(session.begin(pty.slave, pty.slave, kXterm));
+    TerminalSession::set_end_row(c.row);
+    pty.output();
+    session.end(c.break_mark);
+    EXPECT_EQ(pty.output(), std::string("\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?25h") + c.tail) << c.row;
+  }
+}
+
+TEST(TerminalSession, SendsOnlyWhatTheTerminalKnows) {
+  struct Case {
+    const char* what;
+    TerminalCaps caps;
+    const char* start;
+    const char* end;
+  };
+  const Case cases[] = {
+      {"Linux console: its own cursor shape, mouse reports without SGR",
+       {8, CursorShapes::linux_console, true, false, false},
+       "\x1b[?1000h",
+       "\x1b[?1000l\x1b[0m\x1b[?0c\x1b[?25h\x1b[25;1H\r\n"},
+      {"no mouse, no cursor shapes", {0, CursorShapes::none, false, false, true}, "",
+       "\x1b[0m\x1b[?25h\x1b[25;1H\r\n"},
+  };
+  for (const auto& c : cases) {
+    Pty pty;
+    TerminalSession session;
+    ASSERT_TRUE(session.begin(pty.slave, pty.slave, c.caps));
+    EXPECT_EQ(pty.output(), c.start) << c.what;
+    session.end();
+    EXPECT_EQ(pty.output(), c.end) << c.what;
+  }
+}
+
+TEST(TerminalSession, KeysOnlyTakesTheModeAndWritesNothing) {
+  Pty pty;
+  tcflag_t before = pty.lflag();
+  TerminalSession session;
+  ASSERT_TRUE(session.begin_keys(pty.slave));
+  EXPECT_FALSE(pty.lflag() & (ECHO | ICANON | ISIG));
+  session.end(true);
+  EXPECT_EQ(pty.lflag(), before);
   EXPECT_EQ(pty.output(), "");
 }
 
@@ -104,11 +165,12 @@ bool wait_child(pid_t pid, int& status, int options) {
   return false;
 }
 
-void expect_given_back(Pty& pty, tcflag_t before) {
+std::string expect_given_back(Pty& pty, tcflag_t before) {
   EXPECT_EQ(pty.lflag(), before);
   std::string out = pty.output();
-  for (const char* part : {"\x1b[?1003l", "\x1b[?1006l", "\x1b[0m", "\x1b[?25h"})
+  for (const char* part : {"\x1b[?1000l", "\x1b[?1006l", "\x1b[0m", "\x1b[?25h"})
     EXPECT_TRUE(contains(out, part)) << part + 1;
+  return out;
 }
 
 TEST(TerminalSession, StopFromOutsideGivesTheTerminalBackAndTakesItAgain) {
@@ -122,7 +184,7 @@ TEST(TerminalSession, StopFromOutsideGivesTheTerminalBackAndTakesItAgain) {
     ::setpgid(0, 0);
     host::install_signals();
     TerminalSession session;
-    if (!session.begin(pty.slave, pty.slave)) ::_exit(2);
+    if (!session.begin(pty.slave, pty.slave, kXterm)) ::_exit(2);
     host::set_continue_handler([&session] { session.resume(); });
     ::raise(SIGTSTP);
     host::service();  // the next safe point after going on
@@ -138,11 +200,11 @@ TEST(TerminalSession, StopFromOutsideGivesTheTerminalBackAndTakesItAgain) {
   ASSERT_TRUE(wait_child(pid, status, 0));
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "raw mode not taken back";
-  EXPECT_TRUE(contains(pty.output(), "\x1b[?1003h"));
+  EXPECT_TRUE(contains(pty.output(), "\x1b[?1000h"));
 }
 
 TEST(TerminalSession, SignalsThatEndTheProcessGiveTheTerminalBackFirst) {
-  for (int sig : {SIGUSR1, SIGALRM, SIGSEGV}) {
+  for (int sig : {SIGUSR1, SIGALRM, SIGSEGV, SIGPIPE}) {
     Pty pty;
     tcflag_t before = pty.lflag();
     pid_t pid = ::fork();
@@ -150,18 +212,25 @@ TEST(TerminalSession, SignalsThatEndTheProcessGiveTheTerminalBackFirst) {
     if (pid == 0) {
       host::install_signals();
       TerminalSession session;
-      if (!session.begin(pty.slave, pty.slave)) ::_exit(2);
+      if (!session.begin(pty.slave, pty.slave, kXterm)) ::_exit(2);
       ::raise(sig);
       ::_exit(0);
     }
     int status = 0;
     ASSERT_TRUE(wait_child(pid, status, 0)) << sig;
+    if (sig == SIGPIPE) {
+      // A reader gone away ends nothing: the process went on to its own end.
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << sig;
+      continue;
+    }
     if (sig == SIGSEGV) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == host::kCrashExitCode) << sig;
     } else {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
     }
-    expect_given_back(pty, before);
+    // A signal that ends the program leaves "^C" below the screen; a crash
+    // says what happened on stderr instead.
+    EXPECT_EQ(contains(expect_given_back(pty, before), "^C\r\n"), sig != SIGSEGV) << sig;
   }
 }
 
@@ -169,7 +238,8 @@ TEST(TerminalSession, NoTerminalNoSession) {
   int fd[2];
   ASSERT_EQ(::pipe(fd), 0);
   TerminalSession session;
-  EXPECT_FALSE(session.begin(fd[0], fd[1]));
+  EXPECT_FALSE(session.begin(fd[0], fd[1], kXterm));
+  EXPECT_FALSE(session.begin_keys(fd[0]));
   EXPECT_FALSE(session.active());
   ::close(fd[0]);
   ::close(fd[1]);
@@ -217,6 +287,51 @@ TEST(TerminalDisplay, SmallTerminalGetsARequestAndAResizeRedraws) {
   out = pty.output();
   EXPECT_TRUE(contains(out, "\x1b[2J"));
   EXPECT_TRUE(contains(out, "Hallo!"));
+}
+
+TEST(TerminalDisplay, ASmallTerminalIsAskedToTakeAtLeast80x25) {
+  struct Case {
+    int cols, rows;
+    const char* ask;
+  };
+  const Case cases[] = {{80, 24, "\x1b[8;25;80t"}, {100, 20, "\x1b[8;25;100t"}, {60, 40, "\x1b[8;40;80t"},
+                        {80, 25, ""}};
+  for (const auto& c : cases) {
+    Pty pty;
+    pty.size(c.cols, c.rows);
+    TerminalDisplay display(pty.slave, false);
+    EXPECT_EQ(display.too_small(), *c.ask != '\0') << c.cols << "x" << c.rows;
+    display.ask_to_fit();
+    EXPECT_EQ(pty.output(), c.ask) << c.cols << "x" << c.rows;
+  }
+}
+
+TEST(EndRow, BelowTheLastRowWrittenOrTheCursorWhicheverIsLower) {
+  struct Case {
+    const char* what;
+    int text_row;    // 1-based row with text, 0 for none
+    int cursor_row;  // 1-based, 27 hidden below the screen
+    int end;
+  };
+  const Case cases[] = {
+      {"empty screen, cursor home", 0, 1, 1},
+      {"cursor on the line after the text", 10, 11, 11},
+      {"cursor inside the text", 10, 3, 11},
+      {"cursor below the text", 4, 9, 9},
+      {"text on the last row", 25, 1, 26},
+      {"hidden cursor counts nothing", 6, 27, 7},
+  };
+  for (const auto& c : cases) {
+    Console con;
+    if (c.text_row) con.poke((c.text_row - 1) * 80 + 40, Cell{'x', 7});
+    con.bios_set_cursor(c.cursor_row - 1, 0);
+    EXPECT_EQ(end_row(con), c.end) << c.what;
+  }
+  // A coloured blank is part of a window; a shadow on black is nothing.
+  Console con;
+  con.poke(12 * 80, Cell{' ', 0x40});
+  con.poke(13 * 80, Cell{' ', 0x08});
+  EXPECT_EQ(end_row(con), 14);
 }
 
 TEST(TerminalDisplay, EnlargeRequestNamesTheSizes) {

@@ -14,9 +14,33 @@ std::string enlarge_request(int cols, int rows) {
          std::to_string(cols) + "×" + std::to_string(rows) + ").";
 }
 
-TerminalDisplay::TerminalDisplay(int out_fd, bool monochrome)
-    : fd_(out_fd), writer_(monochrome) {
+int end_row(const Console& con) {
+  int last = 0;
+  for (int row = Console::kRows; row >= 1 && last == 0; --row)
+    for (int col = 0; col < Console::kCols; ++col) {
+      Cell c = con.cell(col, row - 1);
+      // A blank on black shows nothing; a coloured blank is part of a window.
+      bool blank = (c.ch == ' ' || c.ch == 0 || c.ch == 255) && (c.attr & 0x70) == 0;
+      if (!blank) {
+        last = row;
+        break;
+      }
+    }
+  int below = last + 1;
+  if (!con.cursor_hidden() && con.cursor_row() + 1 > below) below = con.cursor_row() + 1;
+  return below;
+}
+
+TerminalDisplay::TerminalDisplay(int out_fd, bool monochrome, CursorShapes shapes)
+    : fd_(out_fd), writer_(monochrome, shapes) {
   query_size();
+}
+
+void TerminalDisplay::ask_to_fit() {
+  if (!too_small()) return;
+  std::string ask = "\x1b[8;" + std::to_string(rows_ < Console::kRows ? Console::kRows : rows_) + ";" +
+                    std::to_string(cols_ < Console::kCols ? Console::kCols : cols_) + "t";
+  write_all(fd_, ask.data(), ask.size());
 }
 
 void TerminalDisplay::query_size() {
@@ -62,7 +86,8 @@ void TerminalDisplay::draw(const Console& con) {
   last_draw_ = monotonic_ms();
   drawn_gen_ = con.generation();
   drawn_once_ = true;
-  if (cols_ < Console::kCols || rows_ < Console::kRows) {
+  if (too_small()) {
+    TerminalSession::set_end_row(0);
     if (!too_small_shown_) {
       std::string out = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l" + enlarge_request(cols_, rows_);
       write_all(fd_, out.data(), out.size());
@@ -73,6 +98,7 @@ void TerminalDisplay::draw(const Console& con) {
   }
   std::string out = writer_.frame(con);
   if (!out.empty()) write_all(fd_, out.data(), out.size());
+  TerminalSession::set_end_row(end_row(con));
 }
 
 }  // namespace kal

@@ -3,7 +3,9 @@
 // cells of the terminal, as the difference against the last frame sent.
 // While the program writes, it draws at most about 30 times a second; a
 // flush (before every wait) draws at once. A terminal smaller than 80x25
-// gets a plain request to enlarge it instead; a resize redraws it whole.
+// gets a plain request to enlarge it instead (and the keys wait until it
+// is large enough); a resize redraws it whole. Each frame tells the session
+// where the end will leave the cursor.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,7 +19,7 @@ class TerminalDisplay : public Display {
  public:
   static constexpr std::uint64_t kFrameIntervalMs = 33;
 
-  TerminalDisplay(int out_fd, bool monochrome);
+  TerminalDisplay(int out_fd, bool monochrome, CursorShapes shapes = CursorShapes::decscusr);
 
   // Reads the terminal's input now and then while the program writes
   // without waiting, so a typed Ctrl-C is noticed during long work.
@@ -27,6 +29,12 @@ class TerminalDisplay : public Display {
   void flush(const Console& con) override;
   // After SIGWINCH: learn the new size and draw everything anew.
   void resized();
+  // The terminal is smaller than 80x25: the request to enlarge it shows
+  // instead of the screen.
+  bool too_small() const { return cols_ < Console::kCols || rows_ < Console::kRows; }
+  // Asks a terminal that is too small to take at least 80x25 itself (the
+  // xterm window-size request, which many terminals honour).
+  void ask_to_fit();
 
  private:
   void draw(const Console& con);
@@ -45,5 +53,10 @@ class TerminalDisplay : public Display {
 
 // The text asking for a larger terminal.
 std::string enlarge_request(int cols, int rows);
+
+// The row (1-based) below the last row written: the cursor's row, or the
+// row below the last one that shows anything, whichever is lower; 26 when
+// that is past the screen.
+int end_row(const Console& con);
 
 }  // namespace kal

@@ -1,7 +1,5 @@
 #include "platform/terminal/frame_writer.h"
 
-#include <string_view>
-
 #include "platform/cp437.h"
 
 namespace kal {
@@ -41,16 +39,6 @@ std::string mono_sgr(std::uint8_t a, bool& visible) {
 
 }  // namespace
 
-bool terminal_is_monochrome(const char* term, const char* no_color) {
-  if (no_color && *no_color) return true;
-  if (!term || !*term) return true;
-  std::string_view t(term);
-  if (t == "dumb") return true;
-  if (t.size() > 2 && t.substr(0, 2) == "vt" && t[2] >= '0' && t[2] <= '9') return true;
-  if (t.ends_with("-mono") || t.ends_with("-m")) return true;
-  return false;
-}
-
 int cursor_shape(std::uint8_t start, std::uint8_t end) {
   start &= 0x1F;
   end &= 0x1F;
@@ -59,7 +47,7 @@ int cursor_shape(std::uint8_t start, std::uint8_t end) {
   return 1;
 }
 
-FrameWriter::FrameWriter(bool monochrome) : mono_(monochrome) {
+FrameWriter::FrameWriter(bool monochrome, CursorShapes shapes) : mono_(monochrome), shapes_(shapes) {
   for (int a = 0; a < 256; ++a) {
     bool visible = true;
     sgr_[a] = mono_ ? mono_sgr(static_cast<std::uint8_t>(a), visible)
@@ -120,7 +108,10 @@ std::string FrameWriter::frame(const Console& con) {
     move_to(out, col, row);
     int shape = cursor_shape(con.cursor_start(), con.cursor_end());
     if (shape != cursor_shape_) {
-      out += "\x1b[" + std::to_string(shape) + " q";
+      if (shapes_ == CursorShapes::decscusr)
+        out += "\x1b[" + std::to_string(shape) + " q";
+      else if (shapes_ == CursorShapes::linux_console)
+        out += shape == 3 ? "\x1b[?2c" : "\x1b[?6c";  // underline, full block
       cursor_shape_ = shape;
     }
     if (cursor_shown_ != 1) out += "\x1b[?25h";

@@ -7,19 +7,17 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/terminal/capabilities.h"
 #include "platform/utf8.h"
 
 namespace kal {
-
-// True when the terminal should get the monochrome screen (video mode 7):
-// NO_COLOR set, no TERM, or a terminal known to have no colours.
-bool terminal_is_monochrome(const char* term, const char* no_color);
 
 class FrameWriter {
  public:
   // monochrome: attributes are shown the way a monochrome adapter shows
   // them (bright, underline, reverse, blink) instead of as colours.
-  explicit FrameWriter(bool monochrome);
+  // shapes: how the terminal is told the cursor's shape, if at all.
+  explicit FrameWriter(bool monochrome, CursorShapes shapes = CursorShapes::decscusr);
 
   // The bytes that bring the terminal from the last frame to this screen.
   // The first frame (and the one after invalidate()) clears and draws all.
@@ -34,6 +32,7 @@ class FrameWriter {
   void move_to(std::string& out, int col, int row);
 
   bool mono_;
+  CursorShapes shapes_;
   bool valid_ = false;
   std::array<std::string, 256> sgr_;
   std::array<bool, 256> visible_{};  // monochrome "invisible" attributes draw blanks
@@ -48,6 +47,5 @@ class FrameWriter {
 // The DECSCUSR shape for a PC cursor of scan lines start..end:
 // 1 blinking block, 3 blinking underline.
 int cursor_shape(std::uint8_t start, std::uint8_t end);
-
 
 }  // namespace kal

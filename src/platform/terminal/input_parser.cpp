@@ -96,6 +96,7 @@ MouseReport decode_mouse(int b, int col, int row, bool released) {
   m.row = row;
   m.wheel = (b & 64) != 0;
   m.motion = (b & 32) != 0;
+  m.shift = (b & 4) != 0;
   m.button = b & 3;
   if (released) {
     m.release = true;

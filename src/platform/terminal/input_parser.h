@@ -12,11 +12,14 @@ namespace kal {
 
 // One mouse report of the terminal, in 1-based cells.
 struct MouseReport {
-  int button = 0;        // 0 left, 1 middle, 2 right, 3 none (motion without button)
+  // 0 left, 1 middle, 2 right, 3 none (motion without button); for the
+  // wheel 0 up, 1 down, 2 left, 3 right.
+  int button = 0;
   bool press = false;    // a button went down
   bool release = false;  // a button went up (X10 reports do not say which)
   bool motion = false;   // the pointer moved (with or without a button held)
-  bool wheel = false;    // wheel turns carry no button meaning here
+  bool wheel = false;    // a wheel turn, one notch
+  bool shift = false;    // with Shift held
   int col = 1, row = 1;
   bool operator==(const MouseReport&) const = default;
 };

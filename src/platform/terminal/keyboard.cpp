@@ -26,7 +26,8 @@ void HostKeyboard::take(std::vector<InputEvent>& events) {
         keys_.push_back(e.code);
         break;
       case InputEvent::Kind::Mouse:
-        if (mouse_) {
+        // A click on the request to enlarge the terminal means nothing.
+        if (mouse_ && !held()) {
           mouse_->report(e.mouse);
           mouse_came_ = true;
         }
@@ -71,18 +72,18 @@ bool HostKeyboard::pump(int timeout_ms) {
 }
 
 bool HostKeyboard::key_available() {
-  if (keys_.empty()) {
+  if (keys_.empty() || held()) {
     if (before_wait) before_wait();
     pump(0);
   } else {
     host::service();
   }
-  return !keys_.empty();
+  return !keys_.empty() && !held();
 }
 
 std::uint8_t HostKeyboard::read_key() {
-  while (keys_.empty()) {
-    if (eof_) {
+  while (keys_.empty() || held()) {
+    if (eof_ && keys_.empty()) {
       host::service();
       return 27;
     }
@@ -97,8 +98,25 @@ std::uint8_t HostKeyboard::read_key() {
 
 bool HostKeyboard::scripted() const { return ::isatty(fd_) == 0; }
 
+void HostKeyboard::await_input(bool mouse) {
+  for (;;) {
+    if (!held()) {
+      if (!keys_.empty()) return;
+      if (mouse && mouse_ && mouse_->has_input()) return;
+    }
+    if (eof_) {
+      host::service();
+      return;
+    }
+    if (before_wait) before_wait();
+    // Blocks until bytes come (or a pending ESC's timeout), or a signal
+    // wakes it; a resize is served inside and the wait goes on.
+    pump(-1);
+  }
+}
+
 bool HostKeyboard::wait_input(int ms) {
-  if (!keys_.empty()) return true;
+  if (!keys_.empty() && !held()) return true;
   if (before_wait) before_wait();
   std::uint64_t until = monotonic_ms() + static_cast<std::uint64_t>(ms > 0 ? ms : 0);
   for (;;) {

@@ -3,7 +3,8 @@
 // the input parser into PC keys (an extended key is 0, then its scan code).
 // In terminal mode mouse reports go to the terminal mouse; a typed Ctrl-C
 // is Ctrl-Break. When stdin ends (plain mode), no key is available, every
-// read yields Escape and ended() is true, so nothing waits forever.
+// read yields Escape and ended() is true, so nothing waits forever. While
+// the screen cannot be shown, keys wait and mouse reports are dropped.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -23,6 +24,7 @@ class HostKeyboard : public Keyboard {
   bool key_available() override;
   std::uint8_t read_key() override;
   bool wait_input(int ms) override;
+  void await_input(bool mouse) override;
   bool ended() const override { return eof_ && keys_.empty(); }
   bool scripted() const override;
 
@@ -32,6 +34,9 @@ class HostKeyboard : public Keyboard {
   // the program ends as on a hang-up instead of waiting for a mouse that
   // can no longer come.
   bool end_is_hang_up = false;
+  // True while no key may reach the program (the terminal is too small to
+  // show the screen): keys wait until it is false again.
+  std::function<bool()> keys_wait;
   void set_mouse(TerminalMouse* m) { mouse_ = m; }
 
   // Reads what has come, waiting up to timeout_ms (-1: until something
@@ -40,6 +45,7 @@ class HostKeyboard : public Keyboard {
 
  private:
   void take(std::vector<InputEvent>& events);
+  bool held() const { return keys_wait && keys_wait(); }
 
   int fd_;
   bool eof_ = false;

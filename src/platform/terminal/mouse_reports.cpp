@@ -29,15 +29,19 @@ void TerminalMouse::refresh() {
 
 void TerminalMouse::report(const MouseReport& m) {
   if (m.col < 1 || m.row < 1) return;
-  if (last_col_ > 0) {
-    motion_h_ = std::clamp(motion_h_ + (m.col - last_col_) * kMickeysPerCell, -32768, 32767);
-    motion_v_ = std::clamp(motion_v_ + (m.row - last_row_) * kMickeysPerCell, -32768, 32767);
-  }
-  last_col_ = m.col;
-  last_row_ = m.row;
   x_ = (m.col - 1) * kPixelsPerCell;
   y_ = (m.row - 1) * kPixelsPerCell;
-  if (m.wheel) return;
+  if (m.wheel) {
+    if (m.release) return;  // a wheel has no release; a stray one counts nothing
+    // Wheel buttons: 0 up, 1 down, 2 left, 3 right; Shift turns up and
+    // down into left and right, for a mouse without a horizontal wheel.
+    int dir = m.button;
+    if (m.shift && dir < 2) dir += 2;
+    int& counter = dir < 2 ? motion_v_ : motion_h_;
+    int step = dir % 2 == 0 ? -kMickeysPerCell : kMickeysPerCell;
+    counter = std::clamp(counter + step, -32768, 32767);
+    return;
+  }
   int b = driver_button(m.button);
   if (m.press && b >= 0) {
     held_ |= static_cast<std::uint16_t>(1u << b);

@@ -1,11 +1,13 @@
 #pragma once
-// The mouse driver in terminal mode, fed with the terminal's mouse
-// reports. Motion between cells fills the motion counters (8 mickeys per
-// cell), the buttons the button status; a click whose press and release
-// came in between two looks still shows as held once, as a real click is
-// long enough for the program's 1 ms poll. The set-up calls (position,
-// limits, mickey ratio, double speed) only prepare the driver's invisible
-// cursor and are recorded.
+// The mouse driver in terminal mode, fed with the terminal's button
+// reports. In a terminal the pointer rests over the window all the time,
+// so its motion never counts: the wheel fills the motion counters (8
+// mickeys a notch; up and down vertical, the horizontal wheel or Shift
+// with the wheel horizontal), the buttons the button status. A click whose
+// press and release came in between two looks still shows as held once,
+// as a real click is long enough for the program's 1 ms poll. The set-up
+// calls (position, limits, mickey ratio, double speed) only prepare the
+// driver's invisible cursor and are recorded.
 #include <array>
 #include <functional>
 
@@ -24,6 +26,9 @@ class TerminalMouse : public MouseDriver {
   // Reads what the terminal sent so far; set by the keyboard that reads it.
   std::function<void()> pump;
   void report(const MouseReport& m);
+  // True when a look at the driver would find something: a button down or
+  // a click not yet seen, or wheel turns not yet read.
+  bool has_input() const { return status() != 0 || motion_h_ != 0 || motion_v_ != 0; }
 
   bool installed() const override { return present_; }
   MouseStatus position_and_buttons() override;
@@ -51,7 +56,6 @@ class TerminalMouse : public MouseDriver {
   std::uint16_t unseen_ = 0;  // pressed and released before anyone looked
   std::uint16_t seen_ = 0;    // held buttons the program has seen down
   int x_ = 0, y_ = 0;         // pixels
-  int last_col_ = 0, last_row_ = 0;  // 0: no report yet
   int motion_h_ = 0, motion_v_ = 0;
   std::array<std::uint16_t, 3> presses_{};
   std::array<std::int16_t, 3> press_x_{}, press_y_{};

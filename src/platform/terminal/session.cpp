@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -12,19 +14,86 @@ namespace kal {
 
 namespace {
 
-// Static so that the crash handler can reach them without allocation.
+// A sequence kept in static storage, so that a signal handler can write it
+// without allocating.
+struct Text {
+  char bytes[128];
+  std::size_t size = 0;
+  void set(const char* s) {
+    size = 0;
+    add(s);
+  }
+  void add(const char* s) {
+    std::size_t n = std::strlen(s);
+    if (size + n > sizeof bytes) n = sizeof bytes - size;
+    std::memcpy(bytes + size, s, n);
+    size += n;
+  }
+  void add(const Text& t) {
+    std::size_t n = t.size;
+    if (size + n > sizeof bytes) n = sizeof bytes - size;
+    std::memcpy(bytes + size, t.bytes, n);
+    size += n;
+  }
+};
+
 struct termios g_saved;
 struct termios g_raw;
 volatile sig_atomic_t g_active = 0;
+volatile sig_atomic_t g_screen = 0;  // terminal mode: sequences are written
 int g_in = -1, g_out = -1;
+bool g_mouse = false;
+Text g_start;      // mouse reports on
+Text g_give_back;  // mouse off, colours reset, cursor shape and cursor back
+// The whole end, without and with the break mark, twice over: the one in
+// use is complete while the other is made, so a signal never sees half.
+Text g_ends[2][2];
+volatile sig_atomic_t g_end_in_use = 0;
+int g_end_row = 26;
 
-// Button-event and any-event mouse tracking with SGR coordinates.
-constexpr char kStart[] = "\x1b[?1002h\x1b[?1003h\x1b[?1006h";
-// Mouse off, colours reset, cursor in the terminal's own shape and shown,
-// then below the 25 rows of the last screen (the line feed scrolls a
-// terminal of exactly 25 rows, so the shell prompt does not cover row 25).
-constexpr char kEnd[] =
-    "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[0m\x1b[0 q\x1b[?25h\x1b[25;1H\r\n";
+void make_ends(int row) {
+  int next = 1 - g_end_in_use;
+  Text place;
+  if (row >= 1 && row <= 25) {
+    char move[16];
+    std::snprintf(move, sizeof move, "\x1b[%d;1H", row);
+    place.set(move);
+  } else if (row == 0) {
+    place.set("\r\n");
+  } else {
+    place.set("\x1b[25;1H\r\n");
+  }
+  for (int mark = 0; mark < 2; ++mark) {
+    Text& t = g_ends[next][mark];
+    t.set("");
+    t.add(g_give_back);
+    t.add(place);
+    if (mark) t.add("^C\r\n");
+  }
+  g_end_in_use = next;
+}
+
+void write_end(bool break_mark) {
+  const Text& t = g_ends[g_end_in_use][break_mark ? 1 : 0];
+  ssize_t ignored = ::write(g_out, t.bytes, t.size);
+  (void)ignored;
+}
+
+bool take_mode(int in_fd) {
+  if (!::isatty(in_fd) || ::tcgetattr(in_fd, &g_saved) != 0) return false;
+  struct termios raw = g_saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cflag |= CS8;
+  // No ISIG: Ctrl-C arrives as byte 3, which the keyboard turns into Ctrl-Break.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(in_fd, TCSAFLUSH, &raw) != 0) return false;
+  g_raw = raw;
+  g_in = in_fd;
+  return true;
+}
 
 }  // namespace
 
@@ -46,61 +115,84 @@ bool write_all(int fd, const char* data, unsigned long size) {
   return true;
 }
 
-bool TerminalSession::begin(int in_fd, int out_fd) {
+bool TerminalSession::begin(int in_fd, int out_fd, const TerminalCaps& caps) {
   if (g_active) return true;
-  if (!::isatty(in_fd) || ::tcgetattr(in_fd, &g_saved) != 0) return false;
-  struct termios raw = g_saved;
-  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_cflag |= CS8;
-  // No ISIG: Ctrl-C arrives as byte 3, which the keyboard turns into Ctrl-Break.
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (::tcsetattr(in_fd, TCSAFLUSH, &raw) != 0) return false;
-  g_raw = raw;
-  g_in = in_fd;
+  if (!take_mode(in_fd)) return false;
   g_out = out_fd;
+  g_mouse = caps.mouse;
+  // Button reports only: the pointer rests over the window all the time,
+  // and its motion means nothing here.
+  g_start.set(caps.mouse ? "\x1b[?1000h" : "");
+  if (caps.mouse && caps.sgr_mouse) g_start.add("\x1b[?1006h");
+  g_give_back.set("");
+  if (caps.mouse && caps.sgr_mouse) g_give_back.add("\x1b[?1006l");
+  if (caps.mouse) g_give_back.add("\x1b[?1000l");
+  g_give_back.add("\x1b[0m");
+  if (caps.shapes == CursorShapes::decscusr) g_give_back.add("\x1b[0 q");
+  if (caps.shapes == CursorShapes::linux_console) g_give_back.add("\x1b[?0c");
+  g_give_back.add("\x1b[?25h");
+  make_ends(g_end_row);
+  g_screen = 1;
   g_active = 1;
-  write_all(out_fd, kStart, sizeof kStart - 1);
+  write_all(out_fd, g_start.bytes, g_start.size);
+  return true;
+}
+
+bool TerminalSession::begin_keys(int in_fd) {
+  if (g_active) return true;
+  if (!take_mode(in_fd)) return false;
+  g_screen = 0;
+  g_mouse = false;
+  g_active = 1;
   return true;
 }
 
 bool TerminalSession::active() const { return g_active != 0; }
 
+void TerminalSession::set_end_row(int row) {
+  if (row == g_end_row) return;
+  g_end_row = row;
+  if (g_screen) make_ends(row);
+}
+
 void TerminalSession::resume() {
   if (!g_active) return;
   ::tcsetattr(g_in, TCSANOW, &g_raw);
-  write_all(g_out, kStart, sizeof kStart - 1);
+  if (g_screen) write_all(g_out, g_start.bytes, g_start.size);
 }
 
-void TerminalSession::end() {
+void TerminalSession::end(bool break_mark) {
   if (!g_active) return;
-  write_all(g_out, kEnd, sizeof kEnd - 1);
-  // Reports the terminal sent before it read "mouse off" may still be on
-  // their way; give them a moment to arrive, then throw them away.
-  ::tcdrain(g_out);
-  struct timespec pause = {0, 30 * 1000 * 1000};
-  ::nanosleep(&pause, nullptr);
+  if (g_screen) {
+    const Text& t = g_ends[g_end_in_use][break_mark ? 1 : 0];
+    write_all(g_out, t.bytes, t.size);
+    if (g_mouse) {
+      // Reports the terminal sent before it read "mouse off" may still be
+      // on their way; give them a moment to arrive, then throw them away.
+      ::tcdrain(g_out);
+      struct timespec pause = {0, 30 * 1000 * 1000};
+      ::nanosleep(&pause, nullptr);
+    }
+  }
   ::tcflush(g_in, TCIFLUSH);
   ::tcsetattr(g_in, TCSAFLUSH, &g_saved);
   g_active = 0;
+  g_screen = 0;
+  g_end_row = 26;
 }
 
 void TerminalSession::suspend() {
   if (!g_active) return;
-  ssize_t ignored = ::write(g_out, kEnd, sizeof kEnd - 1);
-  (void)ignored;
+  if (g_screen) write_end(false);
   ::tcflush(g_in, TCIFLUSH);
   ::tcsetattr(g_in, TCSAFLUSH, &g_saved);
 }
 
-void TerminalSession::emergency_end() {
+void TerminalSession::emergency_end(bool break_mark) {
   if (!g_active) return;
   g_active = 0;
   // write(), tcflush() and tcsetattr() are async-signal-safe.
-  ssize_t ignored = ::write(g_out, kEnd, sizeof kEnd - 1);
-  (void)ignored;
+  if (g_screen) write_end(break_mark);
   ::tcflush(g_in, TCIFLUSH);
   ::tcsetattr(g_in, TCSAFLUSH, &g_saved);
 }

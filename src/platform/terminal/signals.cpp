@@ -21,6 +21,7 @@ volatile sig_atomic_t g_resize = 0;
 volatile sig_atomic_t g_continue = 0;
 volatile sig_atomic_t g_armed = 0;
 bool g_ending = false;
+bool g_broke = false;
 std::function<void()> g_resize_handler;
 std::function<void()> g_continue_handler;
 
@@ -41,7 +42,7 @@ void on_stop_signal(int) {
   // A second stop while the first still waits for a safe point: the
   // program is busy and the user insists, so end now.
   if (g_break && g_armed) {
-    TerminalSession::emergency_end();
+    TerminalSession::emergency_end(true);
     speaker_emergency_stop();
     say("kalvisto: abgebrochen\n");
     ::_exit(kBreakExitCode);
@@ -54,6 +55,11 @@ void on_resize(int) {
   g_resize = 1;
   wake('w');
 }
+
+// A reader of stdout that went away: the write fails and the program goes
+// on. A handler rather than SIG_IGN, so that started programs get the
+// usual default.
+void on_pipe(int) {}
 
 void on_continue(int) {
   g_continue = 1;
@@ -106,14 +112,14 @@ void on_suspend(int sig) {
 // Signals whose default is to end the process: the terminal comes back
 // first, then the signal ends the process as it would have.
 void on_fatal(int sig) {
-  TerminalSession::emergency_end();
+  TerminalSession::emergency_end(true);
   speaker_emergency_stop();
   ::signal(sig, SIG_DFL);
   ::raise(sig);  // delivered when the handler returns
 }
 
 void on_crash(int sig) {
-  TerminalSession::emergency_end();
+  TerminalSession::emergency_end(false);
   speaker_emergency_stop();
   say("kalvisto: internal error, signal ");
   say(crash_name(sig));
@@ -147,6 +153,7 @@ void install_signals() {
   handle(SIGWINCH, on_resize, SA_RESTART);
   handle(SIGCONT, on_continue, SA_RESTART);
   handle(SIGTSTP, on_suspend, SA_RESTART);
+  handle(SIGPIPE, on_pipe, SA_RESTART);
   for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP, SIGIO,
                   SIGPWR, SIGSTKFLT})
     handle(sig, on_fatal, SA_RESETHAND);
@@ -172,8 +179,10 @@ void request_break() { g_break = 1; }
 
 void arm_break(bool on) {
   g_armed = on ? 1 : 0;
-  if (on) g_ending = false;
+  if (on) g_ending = g_broke = false;
 }
+
+bool ended_by_break() { return g_broke; }
 
 void service() {
   if (g_pipe[0] >= 0) {
@@ -192,6 +201,7 @@ void service() {
   if (g_break && g_armed && !g_ending) {
     g_break = 0;
     g_ending = true;
+    g_broke = true;
     halt(kBreakExitCode);
   }
 }

@@ -4,9 +4,10 @@
 // wait, a delay, a console change): SIGINT, SIGTERM, SIGHUP and SIGQUIT
 // end it as Ctrl-Break (code 255), SIGWINCH redraws, SIGCONT takes the
 // terminal again. SIGTSTP gives the terminal back while the process is
-// stopped. Crash signals give the terminal back at once and end the
-// process with kCrashExitCode; other signals that end a process give it
-// back and then end it as they would have.
+// stopped. SIGPIPE ends nothing: the write fails, the run goes on. Crash
+// signals give the terminal back at once and end the process with
+// kCrashExitCode; other signals that end a process give it back (with
+// "^C" below the screen) and then end it as they would have.
 #include <functional>
 
 namespace kal::host {
@@ -32,6 +33,8 @@ void request_break();
 // Breaks end the program only while it runs (not during start-up or the
 // final drawing after its end).
 void arm_break(bool on);
+// True when the program's end was a break (Ctrl-C or a stop signal).
+bool ended_by_break();
 
 // The safe point: empties the self-pipe, redraws after a resize, and ends
 // the program through halt(255) when a break is pending.

@@ -28,6 +28,7 @@ HostSpeaker::~HostSpeaker() {
 }
 
 void HostSpeaker::sound(int hz) {
+  tone_on_ = hz > 0;
   if (!console_) return;
   if (hz <= 0) {
     nosound();
@@ -46,6 +47,7 @@ void HostSpeaker::sound(int hz) {
 }
 
 void HostSpeaker::nosound() {
+  tone_on_ = false;
   if (!console_ || !sounding_) return;
   ::ioctl(fd_, KIOCSOUND, 0);
   sounding_ = false;

@@ -17,12 +17,16 @@ class HostSpeaker : public Speaker {
   void sound(int hz) override;
   void nosound() override;
   void bell() override;
+  bool audible() const override { return console_; }
   bool has_tones() const { return console_; }
+  // A tone is on that nobody hears: its wait need not be waited.
+  bool silent_tone() const { return tone_on_ && !console_; }
 
  private:
   int fd_;
   bool console_ = false;
   bool sounding_ = false;
+  bool tone_on_ = false;  // sound() came, nosound() not yet
 };
 
 // Stops a tone from a crash or signal handler (async-signal-safe).

@@ -1,0 +1,280 @@
+// The built program in tmux as a Linux user meets it: small terminals,
+// the screen left after every end, the mouse at rest and its wheel and
+// buttons, a long stored path, the browser's order, terminals without
+// colours or mouse, and the ways stdout leaves the terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "tmux/tmux_pane.h"
+
+namespace kal::test {
+namespace {
+
+const std::string kBannerTop = "╔" + [] {
+  std::string s;
+  for (int i = 0; i < 78; ++i) s += "═";
+  return s;
+}() + "╗";
+
+class InTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxPane::available()) GTEST_SKIP() << "no tmux";
+    dir.write("brief.txt", "Lieber Hans,\r\nes geht mir gut.\r\n");
+  }
+  // The program with its arguments as a shell line.
+  static std::string kalvisto(const std::vector<std::string>& args) {
+    std::string line = "kalvisto";
+    for (const auto& a : args) line += " " + sh_quote(a);
+    return line;
+  }
+  // Answers a question once it shows.
+  void answer(const std::string& question, const std::string& key) {
+    ASSERT_TRUE(pane.wait_for(question)) << pane.screen();
+    pane.keys({key});
+  }
+  // The row (1-based) that holds the text, 0 if none.
+  int row_of(const std::string& text) {
+    for (int r = 1; r <= 60; ++r)
+      if (pane.row(r).find(text) != std::string::npos) return r;
+    return 0;
+  }
+
+  TempDir dir{false};
+  TmuxPane pane;
+};
+
+TEST_F(InTmux, InASmallTerminalKeysWaitAndTheUnseenScreenIsWrittenAtTheEnd) {
+  ASSERT_TRUE(pane.start(dir.path, kalvisto({"brief.txt", "brief"}), 80, 24));
+  ASSERT_TRUE(pane.wait_for("Bitte das Terminal auf mindestens 80×25 Zeichen vergrößern (jetzt 80×24).")) << pane.screen();
+  // Escape would end the run: it waits, unseen. Ctrl-C is no key and ends
+  // the program at once, with the screen it could not show written out.
+  pane.keys({"Escape"});
+  pane.keys({"C-c"});
+  ASSERT_TRUE(pane.wait_for("Ende 255")) << pane.screen();
+  // The request, then the screen as plain mode writes it, then "^C".
+  std::string s = pane.screen_and_history();
+  const std::string shown = "Bitte das Terminal auf mindestens 80×25 Zeichen vergrößern (jetzt 80×24).\n" +
+                            kBannerTop + "\n║           Kalvisto";
+  EXPECT_NE(s.find(shown), std::string::npos) << s;
+  EXPECT_NE(s.find("Länge für linken Rand (0..20) : 1"), std::string::npos) << s;
+  EXPECT_EQ(s.find("Vom Benutzer abgebrochen"), std::string::npos) << s;
+  EXPECT_NE(s.find("═╝\n^C\nEnde 255"), std::string::npos) << s;
+  EXPECT_TRUE(pane.terminal_cooked());
+}
+
+TEST_F(InTmux, AKeyTypedWhileTooSmallActsOnceTheScreenShows) {
+  ASSERT_TRUE(pane.start(dir.path, kalvisto({"brief.txt", "brief"}), 80, 24));
+  ASSERT_TRUE(pane.wait_for("vergrößern (jetzt 80×24)")) << pane.screen();
+  // The request stays in view: tmux does not take the size asked for.
+  pane.keys({"Escape"});
+  pane.tmux({"resize-window", "-t", "s", "-x", "80", "-y", "25"});
+  ASSERT_TRUE(pane.wait_for("Ende 2")) << pane.screen();
+  EXPECT_EQ(pane.row(1), kBannerTop);
+  EXPECT_EQ(pane.row(8), "Dedavazar: Vom Benutzer abgebrochen.");
+  EXPECT_EQ(pane.row(9), "Ende 2");
+}
+
+// Every end in 80x25 leaves the banner's top row on row 1 and the shell
+// right below the last row written.
+TEST_F(InTmux, EveryEndLeavesTheScreenAsTheUserSawIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> answers;  // question, key
+    std::string last;  // the last row written
+    std::string end;
+  };
+  const Case cases[] = {
+      {"conversion", {"brief.txt", "brief"},
+       {{"linken Rand", "Enter"}, {"Farbattribut für Schrift", "Enter"}, {"Hilfslinie", "Enter"},
+        {"komprimiert", "N"}},
+       "Programm Kalvisto beendet!", "Ende 0"},
+      {"user abort", {"brief.txt", "brief"}, {{"linken Rand", "Escape"}},
+       "Dedavazar: Vom Benutzer abgebrochen.", "Ende 2"},
+      {"error exit", {"fehlt.txt", "brief"}, {}, "Falscher Dateiname oder Datei konnte nicht geöffnet werden!",
+       "Ende 1"},
+      // The dialogue's window stays; "^C" follows below its shadow.
+      {"Ctrl-C", {"brief.txt", "brief"}, {{"linken Rand", "C-c"}}, "^C", "Ende 255"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TmuxPane p;
+    ASSERT_TRUE(p.start(dir.path, kalvisto(c.args)));
+    for (const auto& [question, key] : c.answers) {
+      ASSERT_TRUE(p.wait_for(question)) << p.screen();
+      p.keys({key});
+    }
+    ASSERT_TRUE(p.wait_for(c.end)) << p.screen();
+    EXPECT_EQ(p.row(1), kBannerTop) << p.screen();
+    int last = 0;
+    for (int r = 1; r <= 25; ++r)
+      if (p.row(r) == c.last) last = r;
+    ASSERT_GT(last, 0) << p.screen();
+    EXPECT_EQ(p.row(last + 1), c.end) << p.screen();
+  }
+}
+
+TEST_F(InTmux, MouseAtRestPointerMotionDoesNothing) {
+  ASSERT_TRUE(pane.start(dir.path, kalvisto({})));
+  ASSERT_TRUE(pane.wait_for("Quelldatei      :")) << pane.screen();
+  // Button reports only, with SGR coordinates.
+  EXPECT_EQ(pane.format("#{mouse_standard_flag}#{mouse_button_flag}#{mouse_all_flag}#{mouse_sgr_flag}"), "1001");
+  pane.keys({"-l", "bri"});
+  ASSERT_TRUE(pane.wait_for("Quelldatei      : bri")) << pane.screen();
+  // The pointer wanders over the dialogue, in every direction.
+  for (auto [col, row] : {std::pair{10, 5}, {60, 5}, {60, 20}, {10, 20}, {30, 12}, {31, 11}})
+    pane.raw("\x1b[<35;" + std::to_string(col) + ";" + std::to_string(row) + "M");
+  pane.keys({"-l", "ef.txt"});
+  ASSERT_TRUE(pane.wait_for("Quelldatei      : brief.txt")) << pane.screen();
+  pane.keys({"Enter"});
+  ASSERT_TRUE(pane.wait_for("Zieldatei [.COM]:")) << pane.screen();
+  EXPECT_EQ(pane.screen().find("Fehler"), std::string::npos);
+}
+
+TEST_F(InTmux, WheelAndButtonsInTheColourPicker) {
+  ASSERT_TRUE(pane.start(dir.path, kalvisto({"brief.txt", "brief"})));
+  answer("linken Rand", "Enter");
+  ASSERT_TRUE(pane.wait_for("Aktuelle Farbeinstellung hat den Wert: $0F")) << pane.screen();
+  // Each notch once the last one shows: down the background, Shift with
+  // the wheel and the horizontal wheel the text colour.
+  const std::pair<int, const char*> notches[] = {
+      {65, "$1F"}, {65, "$2F"}, {64, "$1F"}, {69, "$10"}, {66, "$1F"}, {68, "$1E"}, {67, "$1F"}};
+  for (auto [code, value] : notches) {
+    pane.wheel(code);
+    ASSERT_TRUE(pane.wait_for(std::string("hat den Wert: ") + value)) << code << "\n" << pane.screen();
+  }
+  pane.click(40, 12);  // left button: Enter
+  ASSERT_TRUE(pane.wait_for("Farbattribut für Schrift      : $1F")) << pane.screen();
+  ASSERT_TRUE(pane.wait_for("Hilfslinie")) << pane.screen();
+  pane.click(40, 12, 2);  // right button: Escape, which takes the colour too
+  answer("komprimiert", "N");
+  ASSERT_TRUE(pane.wait_for("Ende 0")) << pane.screen();
+}
+
+TEST_F(InTmux, TheBrowserListsInNameOrderAndTakesWheelAndClick) {
+  for (const char* name : {"kapitel.cfg", "F1.TXT", "brief.com", "BRIEF.TXT"}) dir.file(name);
+  fs::remove(dir / "brief.txt");
+  ASSERT_TRUE(pane.start(dir.path, kalvisto({})));
+  ASSERT_TRUE(pane.wait_for("Quelldatei      :")) << pane.screen();
+  pane.keys({"F1"});
+  ASSERT_TRUE(pane.wait_for("Ver.wechseln")) << pane.screen();
+  const char* order[] = {"BRIEF   .COM", "BRIEF   .TXT", "F1      .TXT", "KAPITEL .CFG"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(pane.cols(8 + i, 32, 43), order[i]) << pane.screen();
+  // Two notches down, one up, one down: the bar on the third, F1.TXT. The
+  // cursor stands at the end of the bar, so it shows where the bar is.
+  for (auto [code, bar_row] : {std::pair{65, 9}, {65, 10}, {64, 9}, {65, 10}}) {
+    pane.wheel(code);
+    ASSERT_TRUE(TmuxPane::wait_until([&] { return pane.format("#{cursor_y}") == std::to_string(bar_row - 1); }))
+        << code << " " << pane.format("#{cursor_y}");
+  }
+  pane.click(40, 12);
+  ASSERT_TRUE(pane.wait_for("\\F1.TXT")) << pane.screen();
+  ASSERT_TRUE(pane.wait_for("Zieldatei [.COM]:")) << pane.screen();
+}
+
+// A stored path of 74 characters in the 51 columns of the file-name field:
+// its end shows, with the cursor on the last character, and can be edited.
+TEST_F(InTmux, ALongStoredPathIsEditedAtItsEnd) {
+  const std::string folder = dir.path.string() + "/";
+  const std::string sub(74 - folder.size() - std::string("/brief.txx").size(), 'u');
+  dir.write(sub + "/brief.txt", "Eine Zeile\r\n");
+  const std::string stored = folder + sub + "/brief.txx";
+  ASSERT_EQ(stored.size(), 74u);
+  std::string cfg(163, '\0');
+  cfg[0] = static_cast<char>(stored.size());
+  cfg.replace(1, stored.size(), stored);
+  cfg[80] = 5;
+  cfg.replace(81, 5, "BRIEF");
+  cfg[160] = 1;
+  cfg[161] = 0x0F;
+  cfg[162] = 0x70;
+  dir.write("KALVISTO.CFG", cfg);
+
+  ASSERT_TRUE(pane.start(dir.path, kalvisto({})));
+  const std::string tail = stored.substr(74 - 51);
+  ASSERT_TRUE(pane.wait_for("Quelldatei      : " + tail)) << pane.screen();
+  // The field's columns are 24 to 74 of the screen; nothing wrapped below.
+  const int field_row = row_of("Quelldatei      :");
+  EXPECT_EQ(pane.row(field_row), "  ║  Quelldatei      : " + tail + "  ║");
+  EXPECT_EQ(pane.format("#{cursor_x},#{cursor_y}"), "73," + std::to_string(field_row - 1));
+  EXPECT_EQ(pane.row(field_row + 1), "  ║                                                                         ║");
+  pane.keys({"t"});
+  ASSERT_TRUE(pane.wait_for(stored.substr(74 - 51, 50) + "t")) << pane.screen();
+  pane.keys({"Enter"});
+  ASSERT_TRUE(pane.wait_for("Zieldatei [.COM]:")) << pane.screen();
+  EXPECT_EQ(pane.screen().find("Fehler"), std::string::npos) << pane.screen();
+}
+
+TEST_F(InTmux, TerminalsWithoutColoursOrWithTheirOwnSequences) {
+  struct Case {
+    const char* term;
+    const char* mouse;  // standard, button, all, SGR
+    bool colours;
+  };
+  const Case cases[] = {{"linux", "1000", true}, {"xterm-mono", "1001", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    TmuxPane p;
+    ASSERT_TRUE(p.start(dir.path, kalvisto({"brief.txt", "brief"}), 80, 25, c.term));
+    ASSERT_TRUE(p.wait_for("linken Rand")) << p.screen();
+    EXPECT_EQ(p.format("#{mouse_standard_flag}#{mouse_button_flag}#{mouse_all_flag}#{mouse_sgr_flag}"), c.mouse);
+    std::string shown = p.screen_with_attributes();
+    // The dialogue's red window and blue field come as colours, or not at all.
+    EXPECT_EQ(shown.find("41m") != std::string::npos || shown.find(";41") != std::string::npos, c.colours)
+        << shown;
+    p.keys({"Escape"});
+    ASSERT_TRUE(p.wait_for("Ende 2")) << p.screen();
+    EXPECT_EQ(p.row(1), kBannerTop) << p.screen();
+    EXPECT_EQ(p.row(9), "Ende 2") << p.screen();
+  }
+}
+
+// stdout into a pipe that closes early, stdin the terminal: the keys are
+// read raw, the run ends with its own code and gives the terminal back.
+TEST_F(InTmux, ListingIntoAPipeThatClosesEarly) {
+  ASSERT_TRUE(pane.start(dir.path, "{ kalvisto /LIST; echo \"code $?\" > code.txt; } | head -n 3"));
+  ASSERT_TRUE(TmuxPane::wait_until([&] { return pane.terminal_raw(); })) << "never read the keys raw";
+  pane.keys({"n"});
+  ASSERT_TRUE(pane.wait_for("Listing of all supported viruses.")) << pane.screen();
+  for (int i = 0; i < 9; ++i) pane.keys({"Space"});
+  ASSERT_TRUE(pane.wait_for("Ende 0")) << pane.screen();
+  EXPECT_EQ(dir.read("code.txt"), "code 0\n");
+  EXPECT_TRUE(pane.terminal_cooked());
+}
+
+// /LIST saved to a file from a terminal: all 177 entries, each once.
+TEST_F(InTmux, ListingSavedToAFile) {
+  ASSERT_TRUE(pane.start(dir.path, "kalvisto /LIST > viren.txt"));
+  ASSERT_TRUE(pane.key_to_unseen("n"));
+  for (int i = 0; i < 9; ++i) ASSERT_TRUE(pane.key_to_unseen("Space")) << i;
+  ASSERT_TRUE(pane.wait_for("Ende 0")) << pane.screen();
+  std::string list = dir.read("viren.txt");
+  int rows = 0;
+  std::size_t header = list.find("Virus [NAME]");
+  std::size_t total = list.find("TOTAL: 177 viruses!");
+  ASSERT_NE(header, std::string::npos) << list;
+  ASSERT_NE(total, std::string::npos) << list;
+  std::istringstream in(list.substr(header, total - header));
+  for (std::string l; std::getline(in, l);)
+    if (l.size() == 47 && l.find_first_not_of(' ', 40) != std::string::npos) ++rows;
+  EXPECT_EQ(rows, 177) << list;
+  EXPECT_EQ(list.find("Press any key"), std::string::npos) << list;
+}
+
+// Only stdout redirected: plain mode, but the keys come raw from the
+// terminal, one keystroke each, and the terminal is given back.
+TEST_F(InTmux, OnlyStdoutRedirectedStillReadsKeysRaw) {
+  ASSERT_TRUE(pane.start(dir.path, "kalvisto brief.txt brief > log.txt"));
+  ASSERT_TRUE(TmuxPane::wait_until([&] { return pane.terminal_raw(); })) << "never read the keys raw";
+  for (const char* key : {"Enter", "Enter", "Enter", "N"}) ASSERT_TRUE(pane.key_to_unseen(key)) << key;
+  ASSERT_TRUE(pane.wait_for("Ende 0")) << pane.screen();
+  EXPECT_NE(dir.read("log.txt").find("Habe erfolgreich"), std::string::npos) << dir.read("log.txt");
+  EXPECT_TRUE(pane.terminal_cooked());
+}
+
+}  // namespace
+}  // namespace kal::test
