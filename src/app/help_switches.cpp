@@ -24,7 +24,7 @@ Ist die Eingabe oder die Ausgabe kein Terminal (eine Pipe, ein Skript),
 liest Kalvisto die Tasten aus der Standardeingabe und schreibt am Ende den
 letzten Bildschirm als Text in die Standardausgabe, etwa:
 
-    printf '\r\r\rN' | kalvisto brief.txt brief
+    printf '\r\r\rJJ' | kalvisto brief.txt brief
 
 Exitcodes:
   0        normales Ende nach dem Abschlussbericht; Ende der /LIST-Liste
