@@ -27,13 +27,16 @@ letzten Bildschirm als Text in die Standardausgabe, etwa:
     printf '\r\r\rJJ' | kalvisto brief.txt brief
 
 Exitcodes:
-  0        normales Ende nach dem Abschlussbericht; Ende der /LIST-Liste
-  1        Fehler bei einer Datei; fehlgeschlagener Selbsttest (Virenbericht)
-  2        Abbruch durch den Benutzer (Esc); zu wenig freier Speicherplatz
+  0        normales Ende nach dem Abschlussbericht; Ende der /LIST-Liste;
+           --help, /? und --version
+  1        Fehler bei einer Datei; fehlgeschlagener Selbsttest
+           (Virenbericht)
+  2        Abbruch mit Esc; zu wenig freier Speicherplatz auf dem Laufwerk
   3        zu wenig Speicher beim Start; nach dem Laufzeitfehler-Bericht;
            Absturz (Signale SEGV, BUS, FPE, ILL, ABRT)
-  1 bis 4  Fensterfehler, mit seiner eigenen Nummer
-  255      Strg+Untbr (Strg+C; Signale INT, TERM, HUP, QUIT)
+  1 bis 4  Fensterfehler ("Programm interner Fehler!"), mit seiner
+           eigenen Nummer
+  255      Strg+Untbr: Strg+C, ebenso die Signale INT, TERM, HUP und QUIT
 
 Mehr in kalvisto(1) und im Handbuch kalvisto.doc neben dem Programm.
 )";
