@@ -138,10 +138,4 @@ const std::vector<Entry>& Naming::all() {
   return named_;
 }
 
-std::vector<Entry> with_dos_names(std::vector<std::string> hosts) {
-  auto keep = std::make_shared<const std::vector<std::string>>(std::move(hosts));
-  Naming naming({keep->begin(), keep->end()}, keep);
-  return naming.all();
-}
-
 }  // namespace kal::host_names

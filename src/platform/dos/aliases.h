@@ -64,7 +64,4 @@ class Naming {
   std::unordered_map<std::string_view, std::size_t> by_dos_;
 };
 
-// The entries for a folder's host names, sorted by host name.
-std::vector<Entry> with_dos_names(std::vector<std::string> hosts);
-
 }  // namespace kal::host_names
