@@ -352,6 +352,7 @@ Str Browser::run() {
     sel_ = 1;
     row_ = 1;
     chosen = navigate();
+    if (ending_.extended && ending_.key == kCtrlF10) dos.forget_folders();  // the user says the disk has changed
     if (!ending_.extended && (ending_.key == 'V' || ending_.key == 'v')) {
       do {
         sel_ = 1;

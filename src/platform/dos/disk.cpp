@@ -38,7 +38,7 @@ Str Dos::current_dir(int drive) {
     root += static_cast<char>('A' + drive - 1);
     return root + Str(":\\");
   }
-  return host_names::dos_form(host_names::host_cwd());
+  return folders_->dos_form(host_names::host_cwd());
 }
 
 int Dos::chdir(const Str& path) {
@@ -50,7 +50,7 @@ int Dos::chdir(const Str& path) {
     if (drive != current_drive()) return kErrInvalidDrive;
     if (v.size() == 2) return 0;
   }
-  auto r = host_names::resolve(v);
+  auto r = folders_->resolve(v);
   if (r.status) return kErrPathNotFound;
   struct stat st;
   if (stat(r.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kErrPathNotFound;

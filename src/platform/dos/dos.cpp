@@ -7,7 +7,8 @@
 
 namespace kal {
 
-Dos::Dos(std::vector<std::string> args) : args_(std::move(args)) {}
+Dos::Dos(std::vector<std::string> args)
+    : args_(std::move(args)), folders_(std::make_unique<host_names::Folders>()) {}
 Dos::~Dos() = default;
 
 int Dos::io_result() {
@@ -17,9 +18,11 @@ int Dos::io_result() {
 }
 
 std::string Dos::host_path(const Str& dos_name) const {
-  return host_names::resolve(dos_name.view()).path;
+  return folders_->resolve(dos_name.view()).path;
 }
 
-Str Dos::dos_path(const std::string& host_path) const { return host_names::dos_form(host_path); }
+Str Dos::dos_path(const std::string& host_path) const { return folders_->dos_form(host_path); }
+
+void Dos::forget_folders() { folders_->forget_all(); }
 
 }  // namespace kal

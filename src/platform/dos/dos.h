@@ -18,6 +18,10 @@
 
 namespace kal {
 
+namespace host_names {
+class Folders;
+}
+
 // Directory entry attributes.
 enum : std::uint8_t {
   kAttrReadOnly = 0x01,
@@ -123,6 +127,11 @@ class Dos {
   void select_disk(int drive);        // 0 = A:
   Str current_dir(int drive = 0);     // "C:\HOME\ANN"
   int chdir(const Str& path);         // DOS error code; "" does nothing
+  // Each folder is read once, when first needed; what the program creates,
+  // renames or erases is entered as it happens, and a program it starts
+  // has every folder read anew. This has them read anew as well, for the
+  // user who says the disk has changed (the file browser's Ctrl-F10).
+  void forget_folders();
 
   // --- environment and command line ---
   Str getenv(const Str& name);  // "PATH" in DOS form
@@ -169,6 +178,9 @@ class Dos {
   int io_ = 0;
   int child_code_ = 0;
   std::vector<std::string> args_;
+  // What is known of the folders, this machine's own. Looking a name up
+  // reads a folder the first time, also from the const members.
+  std::unique_ptr<host_names::Folders> folders_;
 };
 
 }  // namespace kal

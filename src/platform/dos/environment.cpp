@@ -23,7 +23,7 @@ Str Dos::getenv(const Str& name) {
       i = j + 1;
       if (entry.empty()) continue;  // the current directory is searched first anyway
       // Only whole entries: a cut one would name another directory.
-      std::string dos_entry = host_names::dos_form(entry).str();
+      std::string dos_entry = folders_->dos_form(entry).str();
       if (out.size() + (out.empty() ? 0 : 1) + dos_entry.size() > Str::kMax) break;
       if (!out.empty()) out += ';';
       out += dos_entry;
@@ -53,17 +53,17 @@ Str Dos::param(int i) const {
     ssize_t n = readlink("/proc/self/exe", self.data(), self.size());
     if (n > 0) {
       self.resize(static_cast<std::size_t>(n));
-      return host_names::dos_form(self);
+      return folders_->dos_form(self);
     }
     if (args_.empty()) return {};
-    return host_names::dos_form(args_[0]);
+    return folders_->dos_form(args_[0]);
   }
   const std::string& a = args_[static_cast<std::size_t>(i)];
   if (auto cp = host_names::utf8_to_cp437(a)) return Str(std::string_view(*cp));
   // A host file whose name has no CP437 spelling is reached by its alias;
   // its bytes as they stand would name another file.
   struct stat st;
-  if (!a.empty() && ::stat(a.c_str(), &st) == 0) return host_names::dos_form(a);
+  if (!a.empty() && ::stat(a.c_str(), &st) == 0) return folders_->dos_form(a);
   return Str(std::string_view(a));
 }
 
@@ -72,7 +72,7 @@ Str Dos::program_folder() const {
   ssize_t n = readlink("/proc/self/exe", self.data(), self.size());
   if (n <= 0 || static_cast<std::size_t>(n) >= self.size()) return {};
   self.resize(static_cast<std::size_t>(n));
-  Str folder = host_names::dos_form(host_names::parent_of(self));
+  Str folder = folders_->dos_form(host_names::parent_of(self));
   // A folder cut to the string's length would name another folder.
   return folder.size() >= Str::kMax ? Str() : folder;
 }

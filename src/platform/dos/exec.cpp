@@ -68,10 +68,10 @@ bool is_regular(const std::string& path) {
 // The host file of a program name: a name with a directory part is
 // resolved as a DOS name; a plain name is sought in the current
 // directory, then along the host PATH.
-std::string locate(std::string_view prog) {
+std::string locate(host_names::Folders& folders, std::string_view prog) {
   if (prog.empty()) return {};
   if (prog.find_first_of("\\/:") != std::string_view::npos) {
-    auto r = host_names::resolve(prog);
+    auto r = folders.resolve(prog);
     return r.status == 0 && is_regular(r.path) ? r.path : std::string();
   }
   std::vector<std::string> dirs{host_names::host_cwd()};
@@ -85,7 +85,7 @@ std::string locate(std::string_view prog) {
     }
   }
   for (const std::string& d : dirs) {
-    auto m = host_names::match_component(d, prog);
+    auto m = folders.match_component(d, prog);
     if (m && is_regular(host_names::join(d, *m))) return host_names::join(d, *m);
   }
   return {};
@@ -150,7 +150,7 @@ int Dos::exec(const Str& program, const Str& tail) {
 
   // A start that fails leaves a non-zero return code as well, so a caller
   // that looks at the child's code alone still sees that nothing ran.
-  std::string host = locate(prog);
+  std::string host = locate(*folders_, prog);
   if (host.empty()) {
     child_code_ = kErrFileNotFound;
     return kErrFileNotFound;
@@ -193,6 +193,8 @@ int Dos::exec(const Str& program, const Str& tail) {
   running.fd = -1;
   ::close(fds[0]);
   child_code_ = dos_spawn::wait_exit(pid);
+  // The child may have made, renamed or erased files anywhere.
+  folders_->forget_all();
   return 0;
 }
 

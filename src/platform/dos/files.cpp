@@ -109,7 +109,7 @@ enum class Device { kNone, kNul, kPrinter };
 // name may be a user's own file (nul.txt, prn.doc): when it exists, it is
 // that file. Only the bare device name, as the program itself uses it, is
 // always the device.
-Device device_of(const Str& name) {
+Device device_of(host_names::Folders& folders, const Str& name) {
   std::string_view v = name.view();
   if (!v.empty() && v.back() == ':') v.remove_suffix(1);
   std::size_t cut = v.find_last_of("\\/:");
@@ -119,29 +119,32 @@ Device device_of(const Str& name) {
   bare = bare && dot == std::string_view::npos;
   std::string up = host_names::dos_upper(v.substr(0, dot));
   Device dev = up == "NUL" ? Device::kNul : up == "LPT1" || up == "PRN" ? Device::kPrinter : Device::kNone;
-  if (dev != Device::kNone && !bare && host_names::resolve(name.view()).status == 0) return Device::kNone;
+  if (dev != Device::kNone && !bare && folders.resolve(name.view()).status == 0) return Device::kNone;
   return dev;
 }
 
 // Opens a host file for a DOS name. Directories, FIFOs, sockets and
 // devices are refused without being read (and a FIFO without waiting for
 // its other end).
-int open_host(const Str& name, int flags, Op op, int& fd) {
+int open_host(host_names::Folders& folders, const Str& name, int flags, Op op, int& fd) {
   fd = -1;
   if (name.empty()) return kErrFileNotFound;
   bool create = (flags & O_CREAT) != 0;
   if (host_names::has_wildcards(name.view())) return create ? kErrPathNotFound : kErrFileNotFound;
-  auto r = host_names::resolve(name.view());
+  auto r = folders.resolve(name.view());
   if (r.status == kErrPathNotFound) return kErrPathNotFound;
   if (r.status == kErrFileNotFound && !create) return kErrFileNotFound;
   struct stat st;
+  bool dangling = false;
   if (r.status == 0) {
     if (stat(r.path.c_str(), &st) != 0) {
       if (!create) return from_errno(errno, op);
+      dangling = true;
     } else if (!S_ISREG(st.st_mode)) {
       return kErrAccessDenied;
     }
   }
+  if (create) folders.will_change(r.path);
   fd = ::open(r.path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   // A file the user may only read (an installed program, its stub, or a
   // program that is running) opens for reading when both were asked for;
@@ -152,6 +155,8 @@ int open_host(const Str& name, int flags, Op op, int& fd) {
   if (fd < 0 && write_refused && (flags & O_ACCMODE) == O_RDWR && !(flags & (O_TRUNC | O_CREAT)))
     fd = ::open(r.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return from_errno(errno, op);
+  if (create && r.status == kErrFileNotFound) folders.created(r.path);
+  if (create && dangling) folders.forget_all();  // made where the link points, in a folder of its own
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     fd = -1;
@@ -206,8 +211,8 @@ struct OpenKind {
   bool append;
 };
 
-int open_file(DosFile::Impl& d, const Str& name, OpenKind k) {
-  Device dev = device_of(name);
+int open_file(host_names::Folders& folders, DosFile::Impl& d, const Str& name, OpenKind k) {
+  Device dev = device_of(folders, name);
   d.kind = Kind::kFile;
   int rc = 0;
   if (dev == Device::kPrinter && k.mode != Mode::kTextIn) {
@@ -218,7 +223,7 @@ int open_file(DosFile::Impl& d, const Str& name, OpenKind k) {
     if (d.fd < 0) return from_errno(errno, Op::kOpen);
     d.kind = Kind::kNull;
   } else {
-    rc = open_host(name, k.flags, k.op, d.fd);
+    rc = open_host(folders, name, k.flags, k.op, d.fd);
     if (!rc && k.append) rc = (fcntl(d.fd, F_GETFL) & O_ACCMODE) == O_RDONLY ? kErrAccessDenied : cut_at_ctrl_z(d.fd);
     if (rc) {
       if (d.fd >= 0) ::close(d.fd);
@@ -244,30 +249,30 @@ void Dos::reset(DosFile& f, int record_size) {
   f.impl_->close();
   f.impl_->record_size = record_size > 0 ? record_size : 128;
   int access = file_mode == 0 ? O_RDONLY : file_mode == 1 ? O_WRONLY : O_RDWR;
-  set_io(open_file(*f.impl_, f.name_, {Mode::kRecord, access, Op::kOpen, false}));
+  set_io(open_file(*folders_, *f.impl_, f.name_, {Mode::kRecord, access, Op::kOpen, false}));
 }
 
 void Dos::rewrite(DosFile& f, int record_size) {
   f.impl_->close();
   f.impl_->record_size = record_size > 0 ? record_size : 128;
-  set_io(open_file(*f.impl_, f.name_, {Mode::kRecord, O_RDWR | O_CREAT | O_TRUNC, Op::kCreate, false}));
+  set_io(open_file(*folders_, *f.impl_, f.name_, {Mode::kRecord, O_RDWR | O_CREAT | O_TRUNC, Op::kCreate, false}));
 }
 
 void Dos::reset_text(DosFile& f) {
   f.impl_->close();
-  int rc = open_file(*f.impl_, f.name_, {Mode::kTextIn, O_RDONLY, Op::kOpen, false});
+  int rc = open_file(*folders_, *f.impl_, f.name_, {Mode::kTextIn, O_RDONLY, Op::kOpen, false});
   if (!rc && f.impl_->kind == Kind::kFile) rc = look_for_bom(*f.impl_);
   set_io(rc);
 }
 
 void Dos::rewrite_text(DosFile& f) {
   f.impl_->close();
-  set_io(open_file(*f.impl_, f.name_, {Mode::kTextOut, O_WRONLY | O_CREAT | O_TRUNC, Op::kCreate, false}));
+  set_io(open_file(*folders_, *f.impl_, f.name_, {Mode::kTextOut, O_WRONLY | O_CREAT | O_TRUNC, Op::kCreate, false}));
 }
 
 void Dos::append_text(DosFile& f) {
   f.impl_->close();
-  set_io(open_file(*f.impl_, f.name_, {Mode::kTextOut, O_RDWR, Op::kOpen, true}));
+  set_io(open_file(*folders_, *f.impl_, f.name_, {Mode::kTextOut, O_RDWR, Op::kOpen, true}));
 }
 
 // ---------------------------------------------------------------- records
@@ -556,11 +561,11 @@ void Dos::erase(DosFile& f) {
     set_io(kErrFileNotFound);
     return;
   }
-  if (device_of(name) != Device::kNone) {
+  if (device_of(*folders_, name) != Device::kNone) {
     set_io(kErrAccessDenied);
     return;
   }
-  auto r = host_names::resolve(name.view());
+  auto r = folders_->resolve(name.view());
   if (r.status) {
     set_io(r.status);
     return;
@@ -575,7 +580,12 @@ void Dos::erase(DosFile& f) {
     set_io(kErrAccessDenied);
     return;
   }
-  if (::unlink(r.path.c_str()) != 0) set_io(from_errno(errno, Op::kErase));
+  folders_->will_change(r.path);
+  if (::unlink(r.path.c_str()) != 0) {
+    set_io(from_errno(errno, Op::kErase));
+    return;
+  }
+  folders_->erased(r.path);
 }
 
 void Dos::rename(DosFile& f, const Str& new_name) {
@@ -587,16 +597,16 @@ void Dos::rename(DosFile& f, const Str& new_name) {
     set_io(kErrPathNotFound);
     return;
   }
-  if (device_of(f.name_) != Device::kNone || device_of(new_name) != Device::kNone) {
+  if (device_of(*folders_, f.name_) != Device::kNone || device_of(*folders_, new_name) != Device::kNone) {
     set_io(kErrAccessDenied);
     return;
   }
-  auto from = host_names::resolve(f.name_.view());
+  auto from = folders_->resolve(f.name_.view());
   if (from.status) {
     set_io(from.status);
     return;
   }
-  auto to = host_names::resolve(new_name.view());
+  auto to = folders_->resolve(new_name.view());
   if (to.status == kErrPathNotFound) {
     set_io(kErrPathNotFound);
     return;
@@ -614,6 +624,8 @@ void Dos::rename(DosFile& f, const Str& new_name) {
       return;
     }
   }
+  folders_->will_change(from.path);
+  folders_->will_change(target);
   // DOS never replaces a file by renaming another onto it.
   int rc = renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
   if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
@@ -627,6 +639,13 @@ void Dos::rename(DosFile& f, const Str& new_name) {
   if (rc != 0) {
     set_io(errno == EEXIST ? kErrAccessDenied : from_errno(errno, Op::kRename));
     return;
+  }
+  struct stat st;
+  if (lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    folders_->forget_all();  // the folders inside it are known under the old name
+  } else {
+    folders_->erased(from.path);
+    folders_->created(target);
   }
   f.name_ = new_name;
 }

@@ -1,15 +1,12 @@
 #include "platform/dos/names.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <memory>
-#include <set>
 
 #include "platform/cp437.h"
+#include "platform/dos/aliases.h"
 #include "platform/utf8.h"
 
 namespace kal::host_names {
@@ -24,8 +21,15 @@ int round_trip_code(char32_t u) {
   return code;
 }
 
-// The host name in CP437 with every unrepresentable character as "_":
-// the raw material of an alias.
+bool is_dir(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_sep(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
 std::string lossy_cp437(std::string_view utf8) {
   std::string out;
   for (std::size_t i = 0; i < utf8.size();) {
@@ -42,53 +46,10 @@ std::string lossy_cp437(std::string_view utf8) {
   return out;
 }
 
-bool is_83_char(unsigned char c) {
+bool is_83_char(std::uint8_t c) {
   if (c <= 32 || c == 127) return false;
   return std::string_view("\"*+,./:;<=>?[\\]|").find(static_cast<char>(c)) == std::string_view::npos;
 }
-
-// Characters kept in an alias: valid ones upper-cased, others as "_".
-std::string alias_part(std::string_view s, std::size_t max) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (out.size() == max) break;
-    if (c == ' ' || c == '.') continue;
-    out += is_83_char(c) ? static_cast<char>(dos_upper(c)) : '_';
-  }
-  return out;
-}
-
-std::string make_alias(const std::string& host, const std::set<std::string>& taken) {
-  std::string cp = lossy_cp437(host);
-  std::size_t start = cp.find_first_not_of('.');
-  if (start == std::string::npos) start = cp.size();
-  std::string_view rest(cp);
-  rest.remove_prefix(start);
-  std::size_t dot = rest.rfind('.');
-  std::string base = alias_part(rest.substr(0, dot), 8);
-  std::string ext = dot == std::string_view::npos ? std::string() : alias_part(rest.substr(dot + 1), 3);
-  if (base.empty()) base = "_";
-  for (int n = 1;; ++n) {
-    std::string suffix = "~" + std::to_string(n);
-    std::string name = base.substr(0, 8 - suffix.size()) + suffix;
-    if (!ext.empty()) name += "." + ext;
-    if (!taken.count(name)) return name;
-  }
-}
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-bool is_dir(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool is_sep(char c) { return c == '\\' || c == '/'; }
-
-}  // namespace
 
 std::string cp437_to_utf8(std::string_view cp437) {
   std::string out;
@@ -153,67 +114,6 @@ bool has_wildcards(std::string_view s) {
   return s.find_first_of("*?") != std::string_view::npos;
 }
 
-std::vector<Entry> list_dir(const std::string& host_dir) {
-  std::vector<Entry> entries;
-  std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(host_dir.c_str()), closedir);
-  if (!d) return entries;
-  while (dirent* e = readdir(d.get())) {
-    std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    entries.push_back({std::move(n), {}});
-  }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.host < b.host; });
-  // Valid 8.3 names first, in sorted order, so the first of names that
-  // collide when upper-cased keeps its name (an all-capital spelling sorts
-  // first); everything else then gets the lowest free alias.
-  std::set<std::string> taken;
-  for (Entry& e : entries) {
-    auto cp = utf8_to_cp437(e.host);
-    if (!cp || !is_valid_83(*cp)) continue;
-    std::string up = dos_upper(*cp);
-    if (taken.insert(up).second) e.dos = up;
-  }
-  for (Entry& e : entries) {
-    if (!e.dos.empty()) continue;
-    e.dos = make_alias(e.host, taken);
-    taken.insert(e.dos);
-  }
-  return entries;
-}
-
-std::optional<std::string> match_component(const std::string& host_dir, std::string_view cp437) {
-  if (cp437.empty() || cp437.find('\0') != std::string_view::npos) return std::nullopt;
-  std::string spelled = cp437_to_utf8(cp437);
-  if (exists(join(host_dir, spelled))) return spelled;
-  // Without regard to case: of several spellings the one sorting first,
-  // which is also the one whose DOS name this is (see list_dir).
-  std::string up = dos_upper(cp437);
-  std::optional<std::string> best;
-  {
-    std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(host_dir.c_str()), closedir);
-    if (!d) return std::nullopt;
-    while (dirent* e = readdir(d.get())) {
-      std::string_view n = e->d_name;
-      if (n == "." || n == ".." || n.size() < cp437.size() || n.size() > 3 * cp437.size()) continue;
-      auto cp = utf8_to_cp437(n);
-      if (cp && dos_upper(*cp) == up && (!best || n < *best)) best = std::string(n);
-    }
-  }
-  if (best) return best;
-  // Only an alias is left, and every alias holds a "~".
-  if (up.find('~') == std::string::npos) return std::nullopt;
-  for (const Entry& e : list_dir(host_dir))
-    if (e.dos == up) return e.host;
-  return std::nullopt;
-}
-
-std::string dos_name_of(const std::string& host_dir, const std::string& host_name) {
-  for (const Entry& e : list_dir(host_dir))
-    if (e.host == host_name) return e.dos;
-  // Not there (yet): the name as it would be typed.
-  return dos_upper(lossy_cp437(host_name));
-}
-
 std::string join(const std::string& dir, const std::string& name) {
   if (dir.empty() || dir.back() == '/') return dir + name;
   return dir + "/" + name;
@@ -235,7 +135,7 @@ std::string host_cwd() {
   return buf;
 }
 
-Resolved resolve(std::string_view name) {
+Resolved Folders::resolve(std::string_view name) {
   Resolved r;
   if (name.size() >= 2 && name[1] == ':') {
     if (dos_upper(static_cast<std::uint8_t>(name[0])) != 'C') {
@@ -282,7 +182,7 @@ Resolved resolve(std::string_view name) {
   return r;
 }
 
-Str dos_form(const std::string& host_path) {
+Str Folders::dos_form(const std::string& host_path) {
   std::string abs = !host_path.empty() && host_path[0] == '/' ? host_path : join(host_cwd(), host_path);
   std::vector<std::string> parts;
   for (std::size_t i = 0; i < abs.size();) {
@@ -305,5 +205,19 @@ Str dos_form(const std::string& host_path) {
   }
   return Str(std::string_view(out));
 }
+
+std::vector<Entry> list_dir(const std::string& host_dir) { return Folders().entries(host_dir)->all(); }
+
+std::optional<std::string> match_component(const std::string& host_dir, std::string_view cp437) {
+  return Folders().match_component(host_dir, cp437);
+}
+
+std::string dos_name_of(const std::string& host_dir, const std::string& host_name) {
+  return Folders().dos_name_of(host_dir, host_name);
+}
+
+Resolved resolve(std::string_view dos_name) { return Folders().resolve(dos_name); }
+
+Str dos_form(const std::string& host_path) { return Folders().dos_form(host_path); }
 
 }  // namespace kal::host_names

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/aliases.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/stamps.h"
 #include "platform/dos/names.h"
@@ -28,9 +29,17 @@ struct Found {
   std::string name;
 };
 
+// A search walks the folder's entries as it goes, as DOS walks a
+// directory: each entry is looked at on the host when the search reaches
+// it, so a search that stops early costs little in a big folder.
 struct SearchState {
-  std::vector<Found> found;
+  std::vector<Found> found;  // "." and "..", or the one entry a name without wildcards finds
   std::size_t next = 0;
+  std::shared_ptr<host_names::Naming> entries;
+  std::size_t at = 0;
+  std::string dir;
+  std::array<char, 11> pattern{};
+  std::uint8_t mask = 0;
 };
 
 // The entry at host_path as a DOS directory entry; false when it is gone.
@@ -102,6 +111,24 @@ void fill_rec(const Found& f, SearchRec& r) {
   r.name = Str(std::string_view(f.name));
 }
 
+// The next entry the search finds; false at its end.
+bool advance(SearchState& s, Found& out) {
+  if (s.next < s.found.size()) {
+    out = s.found[s.next++];
+    return true;
+  }
+  for (; s.entries; ++s.at) {
+    const host_names::Entry* e = s.entries->at(s.at);
+    if (!e) break;
+    if (!fcb_match(s.pattern, fcb_form(e->dos, false))) continue;
+    if (!describe(host_names::join(s.dir, e->host), e->host, out) || !mask_admits(s.mask, out.attr)) continue;
+    out.name = e->dos;
+    ++s.at;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int Dos::find_first(const Str& pattern, std::uint8_t attr_mask, SearchRec& r) {
@@ -114,64 +141,60 @@ int Dos::find_first(const Str& pattern, std::uint8_t attr_mask, SearchRec& r) {
   // "C:\" and "C:" both stand for a directory, not a name in it.
   if (dir_part.size() > 1 && (dir_part.back() == '\\' || dir_part.back() == '/') && dir_part[dir_part.size() - 2] != ':')
     dir_part.pop_back();
-  auto dir = host_names::resolve(dir_part);
+  auto dir = folders_->resolve(dir_part);
   struct stat st;
   if (dir.status || stat(dir.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kErrPathNotFound;
   if (name.empty()) return kErrNoMoreFiles;
 
   auto state = std::make_shared<SearchState>();
   bool root = dir.path == "/";
-  bool wild = host_names::has_wildcards(name);
-  if (!wild) {
+  if (!host_names::has_wildcards(name)) {
     Found f;
     if (name == "." || name == "..") {
       if (root || !describe(name == "." ? dir.path : host_names::parent_of(dir.path), std::string(name), f))
         return kErrFileNotFound;
       f.name = std::string(name);
     } else {
-      auto host = host_names::match_component(dir.path, name);
+      auto host = folders_->match_component(dir.path, name);
       if (!host || !describe(host_names::join(dir.path, *host), *host, f)) return kErrFileNotFound;
-      f.name = host_names::dos_name_of(dir.path, *host);
+      f.name = folders_->dos_name_of(dir.path, *host);
     }
     if (!mask_admits(attr_mask, f.attr)) return kErrFileNotFound;
     state->found.push_back(std::move(f));
   } else {
-    auto pat = fcb_form(name, true);
+    state->pattern = fcb_form(name, true);
+    state->mask = attr_mask;
     if (!root) {
       for (const char* dots : {".", ".."}) {
         Found f;
-        if (!fcb_match(pat, fcb_form(dots, false))) continue;
+        if (!fcb_match(state->pattern, fcb_form(dots, false))) continue;
         if (!describe(dots[1] ? host_names::parent_of(dir.path) : dir.path, dots, f)) continue;
         f.name = dots;
         if (mask_admits(attr_mask, f.attr)) state->found.push_back(std::move(f));
       }
     }
-    for (const auto& e : host_names::list_dir(dir.path)) {
-      if (!fcb_match(pat, fcb_form(e.dos, false))) continue;
-      Found f;
-      if (!describe(host_names::join(dir.path, e.host), e.host, f) || !mask_admits(attr_mask, f.attr)) continue;
-      f.name = e.dos;
-      state->found.push_back(std::move(f));
-    }
-    if (state->found.empty()) return kErrNoMoreFiles;
+    state->entries = folders_->entries(dir.path);
+    state->dir = dir.path;
   }
-  fill_rec(state->found[0], r);
-  state->next = 1;
+  Found first;
+  if (!advance(*state, first)) return kErrNoMoreFiles;
+  fill_rec(first, r);
   r.state = state;
   return 0;
 }
 
 int Dos::find_next(SearchRec& r) {
   auto* s = static_cast<SearchState*>(r.state.get());
-  if (!s || s->next >= s->found.size()) return kErrNoMoreFiles;
-  fill_rec(s->found[s->next++], r);
+  Found f;
+  if (!s || !advance(*s, f)) return kErrNoMoreFiles;
+  fill_rec(f, r);
   return 0;
 }
 
 int Dos::get_file_attr(const Str& name, std::uint8_t& attr) {
   attr = 0;
   if (name.empty() || host_names::has_wildcards(name.view())) return kErrFileNotFound;
-  auto r = host_names::resolve(name.view());
+  auto r = folders_->resolve(name.view());
   if (r.status) return r.status;
   std::size_t slash = r.path.find_last_of('/');
   Found f;
@@ -182,7 +205,7 @@ int Dos::get_file_attr(const Str& name, std::uint8_t& attr) {
 
 bool Dos::same_file(const Str& a, const Str& b) {
   if (a.empty() || b.empty() || host_names::has_wildcards(a.view()) || host_names::has_wildcards(b.view())) return false;
-  auto ra = host_names::resolve(a.view()), rb = host_names::resolve(b.view());
+  auto ra = folders_->resolve(a.view()), rb = folders_->resolve(b.view());
   struct stat sa, sb;
   if (ra.status || rb.status || stat(ra.path.c_str(), &sa) != 0 || stat(rb.path.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
