@@ -109,12 +109,19 @@ Str without_trailing_blanks(const Str& s) {
 
 // A Linux folder keeps its names in no order of its own: the list shows
 // them in the order of the names as shown, "." and ".." first.
-void in_name_order(std::vector<Entry>& entries) {
-  auto rank = [](const Str& name) { return name == Str(".") ? 0 : name == Str("..") ? 1 : 2; };
-  std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-    if (rank(a.name) != rank(b.name)) return rank(a.name) < rank(b.name);
-    return a.name.view() < b.name.view();
-  });
+bool shown_before(std::string_view a, std::string_view b) {
+  auto rank = [](std::string_view name) { return name == "." ? 0 : name == ".." ? 1 : 2; };
+  if (rank(a) != rank(b)) return rank(a) < rank(b);
+  return a < b;
+}
+
+// The folder part of a search pattern ("SUB\" of "SUB\*.TXT"), to find
+// one of its names again.
+Str folder_of(const Str& pattern) {
+  std::size_t cut = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i)
+    if (pattern[i] == '\\' || pattern[i] == '/' || pattern[i] == ':') cut = i + 1;
+  return pattern.substr(0, cut);
 }
 
 void overflow_notice() {
@@ -174,15 +181,26 @@ void Browser::draw_frame() {
 void Browser::list_files() {
   Dos& dos = pc().dos;
   count_ = 0;
+  // The names first, all of them, for their order; then the size and date
+  // of those the table holds, so a folder of thousands costs little.
+  // Kept as short host strings: a Str holds 255 characters, and thousands
+  // of them would cost megabytes.
+  struct Listed {
+    std::string shown, name;
+  };
   SearchRec r;
-  std::vector<Entry> found;
-  for (int rc = dos.find_first(mask_, kFileMask, r); rc == 0; rc = dos.find_next(r))
-    if (!(r.attr & kAttrDirectory)) found.push_back({laid_out_name(r.name), r.size, date_text(r.time)});
-  in_name_order(found);
+  std::vector<Listed> found;
+  for (int rc = dos.find_first(mask_, kFileMask, r, Dos::SearchDetail::names); rc == 0; rc = dos.find_next(r))
+    if (!(r.attr & kAttrDirectory)) found.push_back({laid_out_name(r.name).str(), r.name.str()});
+  std::stable_sort(found.begin(), found.end(),
+                   [](const Listed& a, const Listed& b) { return shown_before(a.shown, b.shown); });
   const bool more = found.size() > static_cast<std::size_t>(kTableEntries);
-  for (const Entry& e : found) {
+  const Str folder = folder_of(mask_);
+  for (const Listed& l : found) {
     if (count_ == kTableEntries) break;
-    table_.set(++count_, e);
+    SearchRec d;
+    if (dos.find_first(folder + Str(l.name), kFileMask, d) != 0) continue;  // gone meanwhile
+    table_.set(++count_, {Str(l.shown), d.size, date_text(d.time)});
   }
   if (more) overflow_notice();
   if (count_ == 0) {
@@ -198,9 +216,10 @@ void Browser::list_directories() {
   count_ = 0;
   SearchRec r;
   std::vector<Entry> found;
-  for (int rc = dos.find_first("*.*", kAttrAny, r); rc == 0; rc = dos.find_next(r))
+  for (int rc = dos.find_first("*.*", kAttrAny, r, Dos::SearchDetail::names); rc == 0; rc = dos.find_next(r))
     if (r.attr & kAttrDirectory) found.push_back({r.name, 0, "Dircetory"});
-  in_name_order(found);
+  std::stable_sort(found.begin(), found.end(),
+                   [](const Entry& a, const Entry& b) { return shown_before(a.name.view(), b.name.view()); });
   // The table holds 240; a deeper listing is cut there, as the file list is.
   const bool more = found.size() > static_cast<std::size_t>(kTableEntries);
   for (const Entry& e : found) {

@@ -117,7 +117,12 @@ class Dos {
   void rename(DosFile& f, const Str& new_name);
 
   // --- directories and disks ---
-  int find_first(const Str& pattern, std::uint8_t attr_mask, SearchRec& r);  // 0 found
+  // A search fills in every field, or with names only the name and the
+  // attributes (size and time stay 0): a list of a big folder's names then
+  // needs no look at each entry.
+  enum class SearchDetail { full, names };
+  int find_first(const Str& pattern, std::uint8_t attr_mask, SearchRec& r,
+                 SearchDetail detail = SearchDetail::full);  // 0 found
   int find_next(SearchRec& r);
   int get_file_attr(const Str& name, std::uint8_t& attr);  // 0 ok
   // Whether two names lead to one file (links followed), however spelled.

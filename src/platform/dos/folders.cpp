@@ -132,6 +132,10 @@ struct Folders::Folder {
   std::shared_ptr<NameStore> store = std::make_shared<NameStore>();
   std::vector<std::string_view> names;  // into the store
   std::vector<std::uint32_t> keys;      // of the names, made when one is first looked up
+  // What the host said of each name's kind when the folder was read
+  // (DT_DIR, DT_REG, ...), so a list of names needs no look at each entry;
+  // DT_UNKNOWN for a name the program made since.
+  std::vector<unsigned char> kinds;
   // The DOS names, made as a search or an alias asks for them, and made
   // anew after a change.
   std::shared_ptr<Naming> naming;
@@ -150,15 +154,37 @@ struct Folders::Folder {
     return keys;
   }
 
+  // Calls f with the index of each name whose key is key. The first few
+  // questions look at every key; after them the keys are kept in order, so
+  // that the many questions of a browser's page cost little each.
+  template <class F>
+  void each_with_key(std::uint32_t key, F f) {
+    const std::vector<std::uint32_t>& k = name_keys();
+    if (by_key.size() != names.size() && ++questions > kQuestionsBeforeOrder) {
+      by_key.resize(names.size());
+      for (std::uint32_t i = 0; i < by_key.size(); ++i) by_key[i] = i;
+      std::sort(by_key.begin(), by_key.end(), [&](std::uint32_t a, std::uint32_t b) { return k[a] < k[b]; });
+    }
+    if (by_key.size() == names.size()) {
+      auto first = std::lower_bound(by_key.begin(), by_key.end(), key, [&](std::uint32_t i, std::uint32_t v) { return k[i] < v; });
+      for (auto it = first; it != by_key.end() && k[*it] == key; ++it) f(*it);
+    } else {
+      for (std::size_t i = 0; i < k.size(); ++i)
+        if (k[i] == key) f(i);
+    }
+  }
+  static constexpr int kQuestionsBeforeOrder = 32;
+  std::vector<std::uint32_t> by_key;  // indices of the names in the order of their keys
+  int questions = 0;
+
   // The host name for an upper-case DOS component: a long name or an
   // 8.3 name without regard to case, of several the one sorting first;
   // else an alias.
   std::optional<std::string> match(const std::string& up) {
-    const std::uint32_t key = key_of_upper(up);
-    const std::vector<std::uint32_t>& k = name_keys();
     const std::string_view* best = nullptr;
-    for (std::size_t i = 0; i < k.size(); ++i)
-      if (k[i] == key && same_upper(names[i], up) && (!best || names[i] < *best)) best = &names[i];
+    each_with_key(key_of_upper(up), [&](std::size_t i) {
+      if (same_upper(names[i], up) && (!best || names[i] < *best)) best = &names[i];
+    });
     if (best) return std::string(*best);
     // Every alias holds a "~".
     if (up.find('~') == std::string::npos) return std::nullopt;
@@ -172,17 +198,14 @@ struct Folders::Folder {
     // before it has that name: the whole folder need not be named for it.
     if (auto cp = utf8_to_cp437(host); cp && is_valid_83(*cp)) {
       std::string up = dos_upper(*cp);
-      const std::uint32_t key = key_of_upper(up);
-      const std::vector<std::uint32_t>& k = name_keys();
       bool here = false, first = true;
-      for (std::size_t i = 0; i < k.size() && first; ++i) {
-        if (k[i] != key) continue;
+      each_with_key(key_of_upper(up), [&](std::size_t i) {
         if (names[i] == host) {
           here = true;
         } else if (names[i] < host && same_upper(names[i], up)) {
           first = false;
         }
-      }
+      });
       if (first) return here ? std::optional<std::string>(std::move(up)) : std::nullopt;
     }
     const Entry* e = named()->with_host(host);
@@ -203,17 +226,21 @@ struct Folders::Folder {
     const bool keyed = keys.size() == names.size();
     if (made) {
       names.emplace_back(store->added.emplace_back(name));
+      kinds.push_back(DT_UNKNOWN);
       if (keyed) keys.push_back(key_of_host(name));
     } else {
       auto at = static_cast<std::size_t>(it - names.begin());
       names[at] = names.back();
       names.pop_back();
+      kinds[at] = kinds.back();
+      kinds.pop_back();
       if (keyed) {
         keys[at] = keys.back();
         keys.pop_back();
       }
     }
     naming.reset();
+    by_key.clear();
   }
 
   bool may_have_changed(const std::string& host_dir) const {
@@ -241,11 +268,14 @@ Folders::Folder* Folders::read(const std::string& host_dir) {
   while (dirent* e = readdir(d.get())) {
     std::string_view n = e->d_name;
     if (n == "." || n == "..") continue;
+    all.push_back(static_cast<char>(e->d_type));
     all.append(n).push_back('\0');
   }
   for (std::size_t at = 0; at < all.size();) {
-    std::size_t end = all.find('\0', at);
-    f->names.emplace_back(all.data() + at, end - at);
+    std::size_t end = all.find('\0', at + 1);
+    std::string_view name(all.data() + at + 1, end - at - 1);
+    f->names.push_back(name);
+    f->kinds.push_back(static_cast<unsigned char>(all[at]));
     at = end + 1;
   }
   // The times after the reading: a change while it went on is a change
@@ -326,6 +356,17 @@ void Folders::change(const std::string& host_path, bool made) {
   bool identified = stat(dir.c_str(), &st) == 0;
   for_each_known(known_, dir, identified ? &st : nullptr,
                  [&](const std::string&, auto& f) { f.change(name, made, identified ? &st : nullptr); });
+}
+
+unsigned char Folders::kind_of(const std::string& host_dir, std::string_view host) const {
+  auto f = known_.find(host_dir);
+  if (f == known_.end()) return DT_UNKNOWN;
+  Folder& folder = *f->second;
+  unsigned char kind = DT_UNKNOWN;
+  folder.each_with_key(key_of_host(host), [&](std::size_t i) {
+    if (folder.names[i] == host) kind = folder.kinds[i];
+  });
+  return kind;
 }
 
 void Folders::created(const std::string& host_path) { change(host_path, true); }

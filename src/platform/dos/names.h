@@ -76,6 +76,9 @@ class Folders {
 
   // The DOS name that searches show for one entry of a directory.
   std::string dos_name_of(const std::string& host_dir, const std::string& host_name);
+  // The entry's kind as the host told it when the folder was read (DT_DIR,
+  // DT_REG, ...); DT_UNKNOWN when it did not, or for an entry made since.
+  unsigned char kind_of(const std::string& host_dir, std::string_view host) const;
 
   // "" is the current directory. A drive other than C: is path not found.
   Resolved resolve(std::string_view dos_name);

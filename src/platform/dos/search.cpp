@@ -1,6 +1,7 @@
 // Directory searches and attributes: DOS wildcards over the 8.3 names
 // (aliases included), attribute masks as DOS applies them, packed local
 // times, sizes capped like a DOS drive's.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +41,8 @@ struct SearchState {
   std::string dir;
   std::array<char, 11> pattern{};
   std::uint8_t mask = 0;
+  bool names_only = false;
+  host_names::Folders* folders = nullptr;
 };
 
 // The entry at host_path as a DOS directory entry; false when it is gone.
@@ -63,6 +66,17 @@ bool describe(const std::string& host_path, const std::string& host_name, Found&
   out.time = dos_stamp_of(st.st_mtime);
   out.utc_time = dos_stamp_of(st.st_mtime, StampZone::universal);
   out.size = S_ISREG(st.st_mode) && !dangling ? static_cast<std::int32_t>(std::min<std::int64_t>(st.st_size, kMaxDosSize)) : 0;
+  return true;
+}
+
+// The attributes alone, where the folder's reading told the entry's kind;
+// else as describe() finds them.
+bool describe_kind(SearchState& s, const std::string& host_name, Found& out) {
+  unsigned char kind = s.folders->kind_of(s.dir, host_name);
+  if (kind != DT_DIR && kind != DT_REG) return describe(host_names::join(s.dir, host_name), host_name, out);
+  out = Found{};
+  out.attr = kind == DT_DIR ? kAttrDirectory : 0;
+  if (host_name[0] == '.') out.attr |= kAttrHidden;
   return true;
 }
 
@@ -121,7 +135,8 @@ bool advance(SearchState& s, Found& out) {
     const host_names::Entry* e = s.entries->at(s.at);
     if (!e) break;
     if (!fcb_match(s.pattern, fcb_form(e->dos, false))) continue;
-    if (!describe(host_names::join(s.dir, e->host), e->host, out) || !mask_admits(s.mask, out.attr)) continue;
+    bool there = s.names_only ? describe_kind(s, e->host, out) : describe(host_names::join(s.dir, e->host), e->host, out);
+    if (!there || !mask_admits(s.mask, out.attr)) continue;
     out.name = e->dos;
     ++s.at;
     return true;
@@ -131,7 +146,7 @@ bool advance(SearchState& s, Found& out) {
 
 }  // namespace
 
-int Dos::find_first(const Str& pattern, std::uint8_t attr_mask, SearchRec& r) {
+int Dos::find_first(const Str& pattern, std::uint8_t attr_mask, SearchRec& r, SearchDetail detail) {
   r.state.reset();
   std::string_view v = pattern.view();
   std::size_t cut = v.find_last_of("\\/");
@@ -175,6 +190,8 @@ int Dos::find_first(const Str& pattern, std::uint8_t attr_mask, SearchRec& r) {
     }
     state->entries = folders_->entries(dir.path);
     state->dir = dir.path;
+    state->names_only = detail == SearchDetail::names;
+    state->folders = folders_.get();
   }
   Found first;
   if (!advance(*state, first)) return kErrNoMoreFiles;
