@@ -401,6 +401,18 @@ int decide_encoding(DosFile::Impl& d, off_t from) {
   return 0;
 }
 
+// The end of the line that begins at the buffer's pos, as line_stop finds
+// it in [pos, len). A byte beyond ASCII before it, while the encoding is
+// still open, decides the encoding first; error then tells of a failed read.
+const char* line_end_deciding(DosFile::Impl& d, int& error) {
+  const char* p = d.buf.data() + d.pos;
+  bool beyond_ascii = false;
+  const char* stop = line_stop(p, d.buf.data() + d.len, beyond_ascii);
+  if (beyond_ascii && d.encoding == DosFile::Impl::Encoding::undecided)
+    error = decide_encoding(d, d.buf_at + static_cast<off_t>(d.pos));
+  return stop;
+}
+
 // The line's characters as the program sees them: CP437 bytes as they
 // stand, UTF-8 decoded.
 void take(DosFile::Impl& d, Str& line, const char* p, std::size_t n) {
@@ -427,13 +439,11 @@ std::string_view Dos::read_line_view(DosFile& f) {
   if (d.encoding != Encoding::utf8 && d.pos < d.len) {
     const char* p = d.buf.data() + d.pos;
     const char* end = d.buf.data() + d.len;
-    bool beyond_ascii = false;
-    const char* stop = line_stop(p, end, beyond_ascii);
-    if (beyond_ascii && d.encoding == Encoding::undecided) {
-      if (int e = decide_encoding(d, d.buf_at + static_cast<off_t>(d.pos))) {
-        set_io(e);
-        return {};
-      }
+    int error = 0;
+    const char* stop = line_end_deciding(d, error);
+    if (error) {
+      set_io(error);
+      return {};
     }
     if (d.encoding != Encoding::utf8 && stop < end && *stop != 0x1A && (*stop == '\n' || stop + 1 < end)) {
       std::size_t n = static_cast<std::size_t>(stop - p);
@@ -454,13 +464,11 @@ std::string_view Dos::read_line_view(DosFile& f) {
     const char* p = d.buf.data() + d.pos;
     const char* end = d.buf.data() + d.len;
     // A line ends at CR LF, a CR or an LF; the text ends at a Ctrl-Z.
-    bool beyond_ascii = false;
-    const char* stop = line_stop(p, end, beyond_ascii);
-    if (beyond_ascii && d.encoding == Encoding::undecided) {
-      if (int e = decide_encoding(d, d.buf_at + static_cast<off_t>(d.pos))) {
-        set_io(e);
-        break;
-      }
+    int error = 0;
+    const char* stop = line_end_deciding(d, error);
+    if (error) {
+      set_io(error);
+      break;
     }
     std::size_t n = static_cast<std::size_t>(stop - p);
     take(d, line, p, n);
