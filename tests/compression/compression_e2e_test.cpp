@@ -9,7 +9,7 @@ namespace kal::test {
 namespace {
 
 TEST(CompressionEndToEnd, ManualBecomesAPackedProgramUnderItsName) {
-  TempDir dir;
+  TempDir dir{false};
   fs::copy_file(out_dir() + "/kalvisto.doc", dir / "quelle.txt");
   RunResult r = run_binary(out_dir() + "/kalvisto", {"quelle.txt", "handbuch.com"}, {"\r", "\r", "\r", "J"}, dir.path,
                            out_dir() + ":/usr/bin:/bin");
@@ -42,7 +42,7 @@ TEST(CompressionEndToEnd, FinalReportSaysWhyNothingWasCompressed) {
        }(), "Nicht komprimiert: Die Datei ist zu groß für den DOS-Speicher!"},
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    TempDir dir{false};
     std::ofstream(dir / "quelle.txt") << c.text;
     RunResult r = run_binary(out_dir() + "/kalvisto", {"quelle.txt", "handbuch.com"}, {"\r", "\r", "\r", "J"},
                              dir.path, out_dir() + ":/usr/bin:/bin");

@@ -90,7 +90,7 @@ StepRun run_step(const std::string& target, const std::string& keys, std::uint32
 bool is_packed(const Bytes& b) { return b.size() > 40 && b[0] == 'M' && b[1] == 'Z'; }
 
 TEST(CompressionStep, AnswerNoLeavesEverything) {
-  TempDir dir;
+  TempDir dir{false};
   CurrentDir cd(dir.path);
   Environment env(out_dir() + ":/usr/bin:/bin");
   Bytes file = pager();
@@ -121,7 +121,7 @@ TEST(CompressionStep, PacksTheTargetUnderItsOwnName) {
       {"bare_drive", "C:BRIEF.COM", "out", nullptr},  // the header names the root of C:
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    TempDir dir{false};
     fs::create_directories(dir / c.folder);
     CurrentDir cd(dir.path / c.cwd);
     Environment env(out_dir() + ":/usr/bin:/bin");
@@ -162,7 +162,7 @@ TEST(CompressionStep, WithoutTheFileNothingHappens) {
   // No ".COM" in the target: the stem is empty and no such file exists;
   // likewise a target that is not there.
   for (const char* target : {"BRIEF.TXT", "FEHLT.COM"}) {
-    TempDir dir;
+    TempDir dir{false};
     CurrentDir cd(dir.path);
     Environment env(out_dir() + ":/usr/bin:/bin");
     Bytes file = pager();
@@ -176,7 +176,7 @@ TEST(CompressionStep, WithoutTheFileNothingHappens) {
 
 TEST(CompressionStep, WithAToolMissingThePagerFileStaysAsItWas) {
   for (const char* present : {"comtoexe.exe", "lzexe.exe"}) {
-    TempDir dir;
+    TempDir dir{false};
     CurrentDir cd(dir.path);
     fs::create_directories(dir / "bin");
     fs::copy_file(tool(present), dir / "bin" / present);
@@ -191,7 +191,7 @@ TEST(CompressionStep, WithAToolMissingThePagerFileStaysAsItWas) {
 }
 
 TEST(CompressionStep, FailingConversionKeepsThePagerFile) {
-  TempDir dir;
+  TempDir dir{false};
   CurrentDir cd(dir.path);
   Environment env(out_dir() + ":/usr/bin:/bin");
   Bytes file = pager();
@@ -240,7 +240,7 @@ TEST(CompressionStep, WhatDidNotHappenIsNamedAndThePagerFileStays) {
       {"target_gone", "Nicht komprimiert: FEHLT.COM wurde nicht gefunden!", pager(), "FEHLT.COM"},
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    TempDir dir{false};
     fs::create_directories(dir / "work");
     CurrentDir cd(dir / "work");
     for (const char* t : {"comtoexe.exe", "lzexe.exe"}) {
@@ -262,7 +262,7 @@ TEST(CompressionStep, WhatDidNotHappenIsNamedAndThePagerFileStays) {
 
 TEST(CompressionStep, NamesWithShellCharactersRunNoOtherCommand) {
   for (std::string name : {"X;TOUCH&$(ID).COM", "A\"B'C`D`.COM", "E|TEE>F<G.COM"}) {
-    TempDir dir;
+    TempDir dir{false};
     CurrentDir cd(dir.path);
     Environment env(out_dir() + ":/usr/bin:/bin");
     Bytes file = pager();
@@ -275,7 +275,7 @@ TEST(CompressionStep, NamesWithShellCharactersRunNoOtherCommand) {
 }
 
 TEST(CompressionStep, LittleMemoryAsksFirst) {
-  TempDir dir;
+  TempDir dir{false};
   CurrentDir cd(dir.path);
   Environment env(out_dir() + ":/usr/bin:/bin");
   Bytes file = pager();

@@ -28,7 +28,7 @@ class Tmux {
 
 TEST(CompressionInTmux, JAtTheQuestionPacksTheTarget) {
   if (!fs::exists(Tmux::kTmux)) GTEST_SKIP() << "no tmux";
-  TempDir dir;
+  TempDir dir{false};
   fs::copy_file(out_dir() + "/kalvisto.doc", dir / "quelle.txt");
   Tmux t;
   // Several words: tmux starts the program directly, without a shell.
@@ -65,7 +65,7 @@ TEST(CompressionInTmux, JAtTheQuestionPacksTheTarget) {
 
 TEST(CompressionInTmux, EachHeaderShowsWhileItsToolRuns) {
   if (!fs::exists(Tmux::kTmux)) GTEST_SKIP() << "no tmux";
-  TempDir dir;
+  TempDir dir{false};
   fs::copy_file(out_dir() + "/kalvisto.doc", dir / "quelle.txt");
   // Stand-ins in the current directory, where the program looks first:
   // each says that it runs, waits until the test lets it go on, and then

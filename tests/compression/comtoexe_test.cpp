@@ -52,7 +52,7 @@ Start run_probe(const Bytes& program, std::size_t com_size, ComLimit limit = Com
 }
 
 Bytes convert(const Bytes& com, const std::string& name = "PROBE.COM", const std::string& out = "PROBE.EXE") {
-  TempDir dir;
+  TempDir dir{false};
   write_bytes(dir / name, com);
   ToolResult r = run_tool(tool("comtoexe.exe"), {name}, dir.path);
   EXPECT_EQ(r.code, 0) << r.output;
@@ -106,7 +106,7 @@ TEST(CompanionPrograms, RefuseAHugeFileWithoutReadingIt) {
     const char* arg;
   } cases[] = {{"comtoexe.exe", "HUGE.COM", "HUGE.COM"}, {"lzexe.exe", "HUGE.EXE", "HUGE"}};
   for (const Case& c : cases) {
-    TempDir dir;
+    TempDir dir{false};
     write_bytes(dir / c.file, Bytes{'M', 'Z'});
     fs::resize_file(dir / c.file, 221'000'000);  // sparse: no disk taken
     ToolResult r = run_tool(tool(c.tool), {c.arg}, dir.path);
@@ -120,7 +120,7 @@ TEST(CompanionPrograms, RefuseAHugeFileWithoutReadingIt) {
 TEST(Comtoexe, LargestFileItTakesStillLoadsIn576KB) {
   // The limit it names: a file of that size runs with its PSP, prologue and
   // stack in the 576 KB above a PSP at 1000h; one byte more is refused.
-  TempDir dir;
+  TempDir dir{false};
   write_bytes(dir / "BIG.COM", Bytes(0x90000, 0x90));
   ToolResult r = run_tool(tool("comtoexe.exe"), {"BIG.COM"}, dir.path);
   std::size_t at = r.output.find("at most ");
@@ -148,7 +148,7 @@ TEST(Comtoexe, ExtensionFollowsTheLetterCaseOfTheName) {
 }
 
 TEST(Comtoexe, TakesDosAndHostNames) {
-  TempDir dir;
+  TempDir dir{false};
   fs::create_directories(dir / "out");
   Bytes com = probe_com(100);
   write_bytes(dir / "out" / "BRIEF.COM", com);
@@ -166,7 +166,7 @@ TEST(Comtoexe, TakesDosAndHostNames) {
 
 TEST(Comtoexe, FindsFilesUnderTheirAliases) {
   // The program names a long host folder by its 8.3 alias.
-  TempDir dir;
+  TempDir dir{false};
   fs::create_directories(dir / "Mein langer Ordner");
   Bytes com = probe_com(100);
   write_bytes(dir / "Mein langer Ordner" / "handbuch-neu.com", com);
@@ -192,7 +192,7 @@ TEST(Comtoexe, RefusesWhatIsNoComProgram) {
       {"directory", {}, 2, "cannot read"},
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    TempDir dir{false};
     if (c.make == 1) write_bytes(dir / "PROG.COM", c.file);
     if (c.make == 2) fs::create_directories(dir / "PROG.COM");
     ToolResult r = run_tool(tool("comtoexe.exe"), {"PROG.COM"}, dir.path);

@@ -56,7 +56,7 @@ EntryState run_to_entry(const Bytes& exe, std::size_t image_size, int junk = 0xC
 }
 
 Bytes pack(const Bytes& exe, std::string* message = nullptr) {
-  TempDir dir;
+  TempDir dir{false};
   write_bytes(dir / "PROG.EXE", exe);
   ToolResult r = run_tool(tool("lzexe.exe"), {"PROG"}, dir.path);
   if (message) *message = r.output;
@@ -198,7 +198,7 @@ TEST(Lzexe, PacksTextFarBelowItsSize) {
 }
 
 TEST(Lzexe, KeepsTheLetterCaseOfTheName) {
-  TempDir dir;
+  TempDir dir{false};
   Bytes exe = make_exe(spec_of(img("x", text_records(100), 0)));
   write_bytes(dir / "brief.exe", exe);
   ToolResult r = run_tool(tool("lzexe.exe"), {"BRIEF"}, dir.path);
@@ -209,7 +209,7 @@ TEST(Lzexe, KeepsTheLetterCaseOfTheName) {
 }
 
 TEST(Lzexe, TakesDosNames) {
-  TempDir dir;
+  TempDir dir{false};
   fs::create_directories(dir / "out");
   Bytes exe = make_exe(spec_of(img("x", text_records(10), 0)));
   write_bytes(dir / "out" / "BRIEF.EXE", exe);
@@ -239,7 +239,7 @@ TEST(Lzexe, RefusesWhatItCannotPackAndLeavesItAlone) {
       {"packed_already", pack(plain)},
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    TempDir dir{false};
     if (c.create) write_bytes(dir / "PROG.EXE", c.file);
     ToolResult r = run_tool(tool("lzexe.exe"), {"PROG"}, dir.path);
     EXPECT_NE(r.code, 0) << c.name;

@@ -38,7 +38,7 @@ struct Compressed {
 // The pager file as the compression step leaves it: COM, its EXE form
 // from comtoexe, and that packed by lzexe.
 Compressed compress_pager(const Bytes& com) {
-  TempDir dir;
+  TempDir dir{false};
   Compressed c{com, {}, {}};
   write_bytes(dir / "PAGER.COM", com);
   ToolResult r = run_tool(tool("comtoexe.exe"), {"PAGER.COM"}, dir.path);

@@ -1,13 +1,7 @@
 #pragma once
 // Helpers of the compression tests: running the companion programs as the
-// host programs they are, temporary folders, files as bytes, and small EXE
-// programs made to order.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// host programs they are, files as bytes, and small EXE programs made to
+// order.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -17,7 +11,8 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace kal::test {
 
@@ -29,38 +24,21 @@ inline std::string tool(const std::string& name) { return out_dir() + "/" + name
 
 struct ToolResult {
   int code = -1;
-  std::string output;  // stdout and stderr together
+  std::string output;   // stdout and stderr together
   long max_rss_kb = 0;  // the most memory the program held
 };
 
 // Runs a program directly (no shell) in dir with the given arguments.
 inline ToolResult run_tool(const std::string& program, const std::vector<std::string>& args,
                            const fs::path& dir = fs::current_path()) {
-  ToolResult r;
-  fs::path log = fs::temp_directory_path() / ("kal_tool_" + std::to_string(::getpid()) + ".log");
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&fa, 1, 2);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  std::vector<std::string> all{program};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    r.max_rss_kb = usage.ru_maxrss;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-  }
-  posix_spawn_file_actions_destroy(&fa);
-  std::ifstream in(log);
-  r.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  fs::remove(log);
-  return r;
+  ProcessRun run;
+  run.program = program;
+  run.args = args;
+  run.cwd = dir;
+  for (char** e = environ; *e; ++e) run.env.emplace_back(*e);
+  run.errors_too = true;
+  ProcessResult r = run_process(run);
+  return {r.code, r.output, r.max_rss_kb};
 }
 
 inline Bytes read_bytes(const fs::path& p) {
@@ -72,24 +50,6 @@ inline void write_bytes(const fs::path& p, const Bytes& b) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
-
-// A fresh folder, removed again at the end. Its name is a valid 8.3 name,
-// so the program names it without an alias (an alias could change while
-// other folders come and go beside it).
-struct TempDir {
-  TempDir() {
-    static unsigned n = 0;
-    for (;;) {
-      char name[16];
-      std::snprintf(name, sizeof name, "kc%06x", (static_cast<unsigned>(::getpid()) * 64 + n++) & 0xFFFFFF);
-      path = fs::temp_directory_path() / name;
-      if (fs::create_directory(path)) break;
-    }
-  }
-  ~TempDir() { fs::remove_all(path); }
-  fs::path operator/(const std::string& name) const { return path / name; }
-  fs::path path;
-};
 
 inline void put16(Bytes& b, std::size_t at, std::uint16_t v) {
   b[at] = static_cast<std::uint8_t>(v);

@@ -33,9 +33,10 @@ struct ProcessRun {
 };
 
 struct ProcessResult {
-  int code = -1;       // exit code, or 128 + the signal that ended it
-  std::string output;  // what it wrote to standard output
-  bool killed = false; // it ran past its deadline
+  int code = -1;        // exit code, or 128 + the signal that ended it
+  std::string output;   // what it wrote to standard output
+  bool killed = false;  // it ran past its deadline
+  long max_rss_kb = 0;  // the most memory it held
 };
 
 // The environment of the tests themselves, with one variable set anew.
@@ -134,7 +135,9 @@ inline ProcessResult run_process(const ProcessRun& run) {
   close(out[0]);
   sigaction(SIGPIPE, &old, nullptr);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  r.max_rss_kb = usage.ru_maxrss;
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
 }
