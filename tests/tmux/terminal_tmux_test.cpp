@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "tmux/tmux_pane.h"
+#include "support/tmux_pane.h"
 
 namespace kal::test {
 namespace {

@@ -155,13 +155,17 @@ class TmuxPane {
     children >> pid;
     return pid;
   }
-  // True while the pane's terminal is in raw mode (the program reads keys).
-  bool terminal_raw() {
+  // The pane's terminal settings as stty lists them.
+  std::string terminal_settings() {
     ProcessRun run;
     run.program = "/bin/stty";
     run.args = {"-a", "-F", format("#{pane_tty}")};
     run.env = test_environment("LANG", "C");
-    std::string out = run_process(run).output;
+    return run_process(run).output;
+  }
+  // True while the pane's terminal is in raw mode (the program reads keys).
+  bool terminal_raw() {
+    std::string out = terminal_settings();
     return out.find("-icanon") != std::string::npos && out.find("-echo ") != std::string::npos;
   }
   // Bytes the program has read so far, its keys among them.
@@ -195,12 +199,9 @@ class TmuxPane {
     });
   }
 
+  // True while the pane's terminal is back in line mode.
   bool terminal_cooked() {
-    ProcessRun run;
-    run.program = "/bin/stty";
-    run.args = {"-a", "-F", format("#{pane_tty}")};
-    run.env = test_environment("LANG", "C");
-    std::string out = run_process(run).output;
+    std::string out = terminal_settings();
     return out.find(" icanon") != std::string::npos && out.find(" echo ") != std::string::npos;
   }
 
