@@ -251,10 +251,14 @@ struct Folders::Folder {
     by_key.clear();
   }
 
-  bool may_have_changed(const std::string& host_dir) const {
+  // now: the folder as the host tells it at this moment, when the caller
+  // has just asked; else it is asked here.
+  bool may_have_changed(const std::string& host_dir, const struct stat* now = nullptr) const {
     struct stat st;
-    return unsure || stat(host_dir.c_str(), &st) != 0 || st.st_dev != dev || st.st_ino != ino ||
-           !same_time(st.st_mtim, mtime) || !same_time(st.st_ctim, ctime);
+    if (unsure || (!now && stat(host_dir.c_str(), &st) != 0)) return true;
+    if (!now) now = &st;
+    return now->st_dev != dev || now->st_ino != ino || !same_time(now->st_mtim, mtime) ||
+           !same_time(now->st_ctim, ctime);
   }
 };
 
@@ -354,7 +358,8 @@ void Folders::will_change(const std::string& host_path) {
   bool identified = stat(dir.c_str(), &st) == 0;
   std::vector<std::string> stale;
   for_each_known(known_, dir, identified ? &st : nullptr, [&](const std::string& path, const auto& f) {
-    if (f.may_have_changed(path)) stale.push_back(path);
+    // Every folder met here is this one (by name, or by device and inode).
+    if (f.may_have_changed(path, identified ? &st : nullptr)) stale.push_back(path);
   });
   for (const std::string& path : stale) known_.erase(path);
 }
