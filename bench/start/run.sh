@@ -7,26 +7,33 @@
 # (kalvisto -q), beside the floor as a command, once the program has it.
 # Then, where strace is installed, the host calls of one piped run.
 #
-#   bench/start/run.sh [build-dir]      (default: build; use a Release build)
-#   RUNS=500 bench/start/run.sh build-release
+# With BEFORE set to the output folder of another build, that build's piped
+# run is timed in the same run as well.
+#
+#   bench/start/run.sh [build-dir]      (default: build-release, as scripts/kalvisto makes it)
+#   RUNS=500 BEFORE=old/build-release/out bench/start/run.sh build-release
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
+build=$(cd "${1:-$root/build-release}" && pwd)
 out=$build/out
-floor=$build/bench/start/floor
 runs=${RUNS:-300}
 
 command -v hyperfine >/dev/null || { echo "missing: hyperfine" >&2; exit 1; }
-[ -x "$out/kalvisto" ] || { echo "no program in $out (build first)" >&2; exit 1; }
-[ -x "$floor" ] || { echo "no floor program in $build/bench/start (build the target floor)" >&2; exit 1; }
+[ -x "$out/kalvisto" ] || { echo "no program in $out (build first, e.g. scripts/kalvisto --version)" >&2; exit 1; }
 type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
 [ "$type" = Release ] || echo "note: $build is a ${type:-unknown} build; the figures are meant for Release" >&2
 
 work=$(mktemp -d /tmp/kvstartXXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+# The floor as the build made it, or made here as a Release build makes C.
+floor=$build/bench/start/floor
+if [ ! -x "$floor" ]; then
+  floor=$work/floor
+  cc -O3 -DNDEBUG -Wall -Wextra -o "$floor" "$here/floor.c"
+fi
 printf 'Eine Zeile\r\n' > one.txt
 printf '\r\r\rN' > keys
 export PATH="$out:$PATH"
@@ -54,6 +61,13 @@ else
   echo "note: the program has no command mode (-q) yet; its line is left out" >&2
 fi
 
+if [ -n "${BEFORE:-}" ]; then
+  before=$(cd "$BEFORE" && pwd)
+  [ -x "$before/kalvisto" ] || { echo "no program in $before" >&2; exit 1; }
+  check 'the build before' ONE.COM sh -c "PATH='$before:$PATH' '$before/kalvisto' one.txt one < keys"
+  commands+=(-n 'before (keys piped)' "PATH='$before:$PATH' '$before/kalvisto' one.txt one < keys > /dev/null")
+fi
+
 hyperfine --warmup 20 --runs "$runs" --export-csv times.csv \
   --prepare 'rm -f ONE.COM one.com' \
   -n 'kalvisto (keys piped)' 'kalvisto one.txt one < keys > /dev/null' \
@@ -67,7 +81,8 @@ ratio() {  # what, command, floor
     printf "%s: %.2f ms, the floor %.2f ms: %.2f times the floor (target: at most 1.5)\n", what, k * 1000, f * 1000, k / f }'
 }
 ratio 'one-line run, keys piped' 'kalvisto (keys piped)' 'floor (dialogue)'
-[ ${#commands[@]} -eq 0 ] || ratio 'one-line run, command mode' 'kalvisto -q' 'floor (command)'
+[ -z "$(mean_of 'kalvisto -q')" ] || ratio 'one-line run, command mode' 'kalvisto -q' 'floor (command)'
+[ -z "$(mean_of 'before (keys piped)')" ] || ratio 'the build before, keys piped' 'before (keys piped)' 'floor (dialogue)'
 
 # What one piped run asks of the host, and what the floor asks.
 if command -v strace >/dev/null; then
