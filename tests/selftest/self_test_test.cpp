@@ -53,8 +53,9 @@ class SelfTest : public TempDirTest {
 };
 
 TEST_F(SelfTest, PassesForProgramsOfEverySize) {
-  // Multiples of the 18000-byte buffer end with a read of 0 bytes.
-  for (std::size_t n : {0u, 1u, 17999u, 18000u, 18001u, 36000u, 54001u}) {
+  // Multiples of the 18000-byte buffer of the heap and of the 64 KB reads
+  // end with a read of 0 bytes.
+  for (std::size_t n : {0u, 1u, 17999u, 18000u, 18001u, 36000u, 54001u, 65536u, 131073u}) {
     std::string bytes = program_bytes(n);
     put_program(bytes);
     put_checksum(matching(bytes));
@@ -293,7 +294,7 @@ class FileByteSum : public TempDirTest {};
 
 TEST_F(FileByteSum, SumsAndRefusals) {
   fake();
-  for (std::size_t n : {0u, 1u, 255u, 17999u, 18000u, 18001u, 36000u, 90001u}) {
+  for (std::size_t n : {0u, 1u, 255u, 17999u, 18000u, 18001u, 36000u, 65535u, 65536u, 65537u, 131072u, 200001u}) {
     std::string bytes = program_bytes(n);
     write_bytes(dir_ / "DATA.BIN", bytes);
     EXPECT_EQ(file_byte_sum("DATA.BIN"), byte_sum(bytes)) << n;
