@@ -74,15 +74,17 @@ hyperfine --warmup 20 --runs "$runs" --export-csv times.csv \
   -n 'floor (dialogue)' "$floor -d $out one.txt ONE.COM > /dev/null" \
   "${commands[@]}"
 
-# command,mean,... -> the mean of one command, in seconds
-mean_of() { awk -F, -v n="$1" '$1 == n { print $2 }' times.csv; }
+# command,mean,stddev,median,... -> the median of one command, in seconds:
+# on a busy machine a few runs take many times the others, and the median
+# does not follow them as the mean does.
+median_of() { awk -F, -v n="$1" '$1 == n { print $4 }' times.csv; }
 ratio() {  # what, command, floor
-  awk -v what="$1" -v k="$(mean_of "$2")" -v f="$(mean_of "$3")" 'BEGIN {
-    printf "%s: %.2f ms, the floor %.2f ms: %.2f times the floor (target: at most 1.5)\n", what, k * 1000, f * 1000, k / f }'
+  awk -v what="$1" -v k="$(median_of "$2")" -v f="$(median_of "$3")" 'BEGIN {
+    printf "%s: median %.2f ms, the floor %.2f ms: %.2f times the floor (target: at most 1.5)\n", what, k * 1000, f * 1000, k / f }'
 }
 ratio 'one-line run, keys piped' 'kalvisto (keys piped)' 'floor (dialogue)'
-[ -z "$(mean_of 'kalvisto -q')" ] || ratio 'one-line run, command mode' 'kalvisto -q' 'floor (command)'
-[ -z "$(mean_of 'before (keys piped)')" ] || ratio 'the build before, keys piped' 'before (keys piped)' 'floor (dialogue)'
+[ -z "$(median_of 'kalvisto -q')" ] || ratio 'one-line run, command mode' 'kalvisto -q' 'floor (command)'
+[ -z "$(median_of 'before (keys piped)')" ] || ratio 'the build before, keys piped' 'before (keys piped)' 'floor (dialogue)'
 
 # What one piped run asks of the host, and what the floor asks.
 if command -v strace >/dev/null; then
