@@ -14,6 +14,7 @@
 #include "platform/terminal/signals.h"
 #include "platform/terminal/speaker.h"
 #include "platform/pc.h"
+#include "platform/temporaries.h"
 #include "platform/terminal/plain_screen.h"
 #include "platform/terminal/display.h"
 #include "platform/terminal/mouse_reports.h"
@@ -122,6 +123,7 @@ int run_on_host(int argc, char** argv, void (*program)()) {
   }
   dos.output_sink = nullptr;
   install_pc(previous);
+  host::remove_temporaries();  // whatever the run left, however it ended
   return code;
 }
 
