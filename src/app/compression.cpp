@@ -4,6 +4,8 @@
 // unless it is no smaller than the pager file, which then stays.
 #include "app/compression.h"
 
+#include <vector>
+
 #include "errors/error_box.h"
 #include "input/keys.h"
 #include "platform/pc.h"
@@ -92,18 +94,6 @@ Str absolute_name(const Str& name) {
   return dir + rest;
 }
 
-// The pager file's own spelling on the host, so that the packed program
-// takes exactly its name back; the letter case of a host name counts.
-Str host_spelling(const Str& name, const Str& fallback) {
-  std::string host = pc().dos.host_path(name);
-  std::size_t slash = host.rfind('/');
-  std::string base = slash == std::string::npos ? host : host.substr(slash + 1);
-  if (base.empty() || base.size() > Str::kMax) return fallback;
-  for (unsigned char c : base)
-    if (c < 32 || c > 126) return fallback;
-  return Str(std::string_view(base));
-}
-
 // A file operation with the boxes: 5 when the name cannot be bound, 3 when
 // the operation fails.
 template <class Operation>
@@ -119,17 +109,68 @@ void with_boxes(const Str& name, Operation operation) {
   if (dos.io_result() != 0) operator_error_box(3);
 }
 
-void erase_file(const Str& name) {
-  with_boxes(name, [](Dos& dos, DosFile& f) { dos.erase(f); });
-}
-
-void rename_file(const Str& name, const Str& new_name) {
-  with_boxes(name, [&](Dos& dos, DosFile& f) { dos.rename(f, new_name); });
+void replace_file(const Str& name, const Str& replaced) {
+  with_boxes(name, [&](Dos& dos, DosFile& f) { dos.rename_replacing(f, replaced); });
 }
 
 std::int64_t file_size(const Str& name) {
   SearchRec rec;
   return pc().dos.find_first(name, kAttrAny, rec) == 0 ? rec.size : -1;
+}
+
+// The files of one compression in the target's folder, under a stem that
+// no file of the user's has: the pager file's copy (STEM.COM), and what
+// the tools make of it (STEM.EXE, STEM.OLD). A NAME.EXE or NAME.OLD of the
+// user's beside the pager file is never touched. They go when the step
+// ends, however it ends.
+class WorkFiles {
+ public:
+  // folder ends in a separator.
+  bool reserve(const Str& folder) {
+    Str stem;
+    if (pc().dos.reserve_names(folder, {Str("COM"), Str("EXE"), Str("OLD")}, stem) != 0) return false;
+    stem_ = folder + stem;
+    return true;
+  }
+  ~WorkFiles() {
+    if (stem_.empty()) return;
+    Dos& dos = pc().dos;
+    for (const Str& ext : {Str(".COM"), Str(".EXE"), Str(".OLD")}) {
+      DosFile f;
+      dos.assign(f, stem_ + ext);
+      if (file_exists(stem_ + ext)) dos.erase(f);
+      dos.clear_io_result();
+    }
+  }
+  const Str& stem() const { return stem_; }
+  Str com() const { return stem_ + ".COM"; }
+  Str exe() const { return stem_ + ".EXE"; }
+
+ private:
+  Str stem_;
+};
+
+// The pager file's bytes into the work file the tools are given.
+bool copy_file(const Str& from, const Str& to) {
+  Dos& dos = pc().dos;
+  DosFile in, out;
+  dos.assign(in, from);
+  dos.reset(in, 1);
+  if (dos.io_result() != 0) return false;
+  dos.assign(out, to);
+  dos.rewrite(out, 1);
+  bool ok = dos.io_result() == 0;
+  std::vector<std::uint8_t> buffer(64 * 1024);
+  while (ok) {
+    int n = dos.block_read(in, buffer.data(), static_cast<int>(buffer.size()));
+    ok = dos.io_result() == 0;
+    if (!ok || n <= 0) break;
+    ok = dos.block_write(out, buffer.data(), n) == n && dos.io_result() == 0;
+  }
+  dos.close(in);
+  dos.clear_io_result();
+  dos.close(out);
+  return dos.io_result() == 0 && ok;
 }
 
 // Runs one tool through the command interpreter. The screen is drawn
@@ -167,13 +208,10 @@ Str compress(Str stem, Str extension, const Str& target) {
 
   // Fixed before the directory changes, so the names lead to the files.
   const Str abs_file = absolute_name(file);
-  const Str abs_stem = abs_file.substr(0, abs_file.size() - (extension.size() + 1));
   std::size_t dir_end = 0;
   for (std::size_t i = 0; i < abs_file.size(); ++i)
     if (is_separator(abs_file[i])) dir_end = i + 1;
-  const Str plain_stem = abs_stem.substr(dir_end);
-  const Str final_name = abs_file.substr(0, dir_end) + host_spelling(abs_file, plain_stem + ".com");
-  const Str exe = abs_stem + ".EXE", old = abs_stem + ".OLD";
+  const Str folder = abs_file.substr(0, dir_end);
 
   if (!target_dir.empty()) {
     // A bare drive means its root. Other short directories (the root \ of
@@ -191,35 +229,37 @@ Str compress(Str stem, Str extension, const Str& target) {
 
   const Str interpreter = dos.getenv("COMSPEC");
 
-  // The pager file stays until the packed program is there and is smaller:
-  // after a failed conversion or packing, or when the interpreter could not
-  // start at all, it is the only copy.
-  Str failed = run_tool(interpreter, comtoexe, "comtoexe.exe", abs_file);
-  if (failed.empty() && !file_exists(exe)) failed = kNotCompressed + "Fehler bei der Ausführung von comtoexe.exe!";
+  // The tools work on a copy under names of the step's own; the pager file
+  // stays until the packed program is there and is smaller, and is then
+  // replaced by it in one step. After a failed conversion or packing, or
+  // when the interpreter could not start at all, it is the only copy.
+  Str failed;
+  WorkFiles work;
+  if (!work.reserve(folder) || !copy_file(abs_file, work.com()))
+    failed = kNotCompressed + "Im Ordner " + folder + " können keine Arbeitsdateien angelegt werden!";
+  if (failed.empty()) {
+    failed = run_tool(interpreter, comtoexe, "comtoexe.exe", work.com());
+    if (failed.empty() && file_size(work.exe()) <= 0)
+      failed = kNotCompressed + "Fehler bei der Ausführung von comtoexe.exe!";
+    if (!failed.empty()) pc().con.writeln("Es trat ein Fehler bei der Umwandelung in ein Com-File auf!");
+  }
   if (!failed.empty()) {
-    pc().con.writeln("Es trat ein Fehler bei der Umwandelung in ein Com-File auf!");
     dos.chdir(start_dir);
     return failed;
   }
 
   pc().con.clear_window();
   status_header("Datei " + file + " wird nun gepackt ", target_dir);
-  failed = run_tool(interpreter, lzexe, "lzexe.exe", abs_stem);
+  failed = run_tool(interpreter, lzexe, "lzexe.exe", work.stem());
   if (!failed.empty()) status_header("Es trat ein Fehler bei der Komprimierung auf!", target_dir);
 
-  if (failed.empty() && !file_exists(exe)) failed = kNotCompressed + "Fehler bei der Ausführung von lzexe.exe!";
+  if (failed.empty() && file_size(work.exe()) <= 0) failed = kNotCompressed + "Fehler bei der Ausführung von lzexe.exe!";
   const std::int64_t plain = file_size(abs_file);
-  if (failed.empty() && plain >= 0 && file_size(exe) >= plain)
+  if (failed.empty() && plain >= 0 && file_size(work.exe()) >= plain)
     failed = kNotCompressed + "Gepackt wäre die Datei nicht kleiner!";
-  if (failed.empty()) {
-    erase_file(abs_file);
-    erase_file(old);
-    rename_file(exe, final_name);
-  } else {
-    // The pager file stays as the writer left it; what the tools made goes.
-    if (file_exists(exe)) erase_file(exe);
-    if (file_exists(old)) erase_file(old);
-  }
+  // The packed program takes the pager file's name, its spelling and its
+  // permissions; the work files go with work.
+  if (failed.empty()) replace_file(work.exe(), abs_file);
   dos.chdir(start_dir);
   return failed;
 }
