@@ -69,10 +69,16 @@ int run_on_host(int argc, char** argv, void (*program)()) {
     keyboard.end_is_hang_up = true;
     mouse.pump = [&keyboard] { keyboard.pump(0); };
     terminal_display.poll_input = [&keyboard] { keyboard.pump(0); };
-    host::set_resize_handler([&terminal_display] { terminal_display.resized(); });
-    host::set_continue_handler([&session, &terminal_display] {
+    // A button held through a resize or a stop counts as released: its
+    // release may have come while the screen could not be seen.
+    host::set_resize_handler([&terminal_display, &mouse] {
+      terminal_display.resized();
+      mouse.release_held();
+    });
+    host::set_continue_handler([&session, &terminal_display, &mouse] {
       session.resume();
       terminal_display.resized();
+      mouse.release_held();
     });
   } else if (session.active()) {
     host::set_continue_handler([&session] { session.resume(); });

@@ -19,11 +19,13 @@ void HostKeyboard::take(std::vector<InputEvent>& events) {
           host::request_break();  // Ctrl-C: Ctrl-Break, not a key
         } else {
           keys_.push_back(e.code);
+          key_came();
         }
         break;
       case InputEvent::Kind::Extended:
         keys_.push_back(0);
         keys_.push_back(e.code);
+        key_came();
         break;
       case InputEvent::Kind::Mouse:
         // A click on the request to enlarge the terminal means nothing.
@@ -35,6 +37,12 @@ void HostKeyboard::take(std::vector<InputEvent>& events) {
     }
   }
   events.clear();
+}
+
+// A key ends a button's hold: a held button answers every look at the
+// mouse, and would keep the key from ever being read.
+void HostKeyboard::key_came() {
+  if (mouse_) mouse_->release_held();
 }
 
 bool HostKeyboard::pump(int timeout_ms) {

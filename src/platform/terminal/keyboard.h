@@ -1,10 +1,11 @@
 #pragma once
 // The keyboard on the host, for both modes: the bytes of stdin decoded by
 // the input parser into PC keys (an extended key is 0, then its scan code).
-// In terminal mode mouse reports go to the terminal mouse; a typed Ctrl-C
-// is Ctrl-Break. When stdin ends (plain mode), no key is available, every
-// read yields Escape and ended() is true, so nothing waits forever. While
-// the screen cannot be shown, keys wait and mouse reports are dropped.
+// In terminal mode mouse reports go to the terminal mouse, and a key ends
+// the hold of a mouse button; a typed Ctrl-C is Ctrl-Break. When stdin
+// ends (plain mode), no key is available, every read yields Escape and
+// ended() is true, so nothing waits forever. While the screen cannot be
+// shown, keys wait and mouse reports are dropped.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -45,6 +46,7 @@ class HostKeyboard : public Keyboard {
 
  private:
   void take(std::vector<InputEvent>& events);
+  void key_came();
   bool held() const { return keys_wait && keys_wait(); }
 
   int fd_;
