@@ -119,7 +119,8 @@ int run_on_host(int argc, char** argv, void (*program)()) {
   } else {
     session.end();
     // A reader that went away early changes nothing: the code stays the run's.
-    std::string text = screen_text(machine.con);
+    // A break is marked below the screen, as in a terminal.
+    std::string text = screen_text(machine.con) + (broke ? "^C\n" : "");
     write_all(STDOUT_FILENO, text.data(), text.size());
   }
   host::set_continue_handler(nullptr);
