@@ -307,7 +307,7 @@ TEST(CompressionStep, PackedPagerFileStartsWithin448KB) {
     int lines;
     bool packed;
   };
-  const Case cases[] = {{5600, true}, {5700, false}, {7000, false}};
+  const Case cases[] = {{200, true}, {1000, true}, {5600, true}, {5700, false}, {7000, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
     TempDir dir{false};
