@@ -36,7 +36,7 @@ void status_header(const Str& text, const Str& target_dir) {
   con.text_mode3();
   con.set_attr(attr::kBlackOnGrey);
   con.clear_eol();
-  con.write("  " + text + " nach " + target_dir);
+  con.write_glyphs("  " + text + " nach " + target_dir);  // names, drawn as their glyphs
   con.writeln();
   con.set_attr(14);
   con.gotoxy(1, 2);
