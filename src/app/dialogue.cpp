@@ -55,7 +55,8 @@ void source_step(int param_count, Str& source) {
 
 void target_step(Str& target) {
   pc().con.write("Zieldatei [.COM]: ");
-  short_input(settings().target, target);
+  file_name_input(settings().target, target);
+  if (last_key() == key::kEscape) user_abort();
 }
 
 int options_step() {
