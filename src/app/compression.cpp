@@ -13,6 +13,7 @@
 #include "screen/windows.h"
 #include "util/file_lookup.h"
 #include "util/format.h"
+#include "util/target_name.h"
 
 namespace kal {
 
@@ -148,7 +149,9 @@ Str run_tool(const Str& interpreter, const Str& tool, const Str& name, const Str
 // Compresses stem + "." + extension (the extension is "COM").
 Str compress(Str stem, Str extension, const Str& target) {
   Dos& dos = pc().dos;
-  stem = upcase(remove_blanks(stem));
+  // The folders keep their blanks: a Linux folder may have them, and the
+  // file name, made as DOS makes it, has none.
+  stem = upcase(stem);
   extension = upcase(extension);
 
   std::size_t cut = 0;
@@ -236,7 +239,8 @@ Str offer_compression(const Str& target) {
   con.gotoxy(1, 7);
   con.set_attr(15);
 
-  std::size_t p = upcase(target).find(".COM");
+  // The extension of the file name, not a ".com" among the folders.
+  std::size_t p = upcase(target).find(".COM", file_name_start(target));
   if (p == Str::npos) return kNotCompressed + "Nur Programme mit der Endung .COM werden gepackt!";
   return compress(target.substr(0, p), target.substr(p + 1, 3), target);
 }

@@ -1,6 +1,7 @@
 #include "app/main_flow.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "app/compression.h"
 #include "app/dialogue.h"
@@ -15,6 +16,7 @@
 #include "selftest/self_test.h"
 #include "util/file_lookup.h"
 #include "util/format.h"
+#include "util/target_name.h"
 
 namespace kal {
 
@@ -205,8 +207,10 @@ void run_program() {
   names.source = upcase(source);
 
   names.target = "noch leer!";
+  // The file named, from the current directory: PATH is for the
+  // program's own files, never for the user's text.
   Str found;
-  if (names.source.empty() || !file_lookup(names.source, found)) error_exit("Quell");
+  if (names.source.empty() || !named_file(names.source, found)) error_exit("Quell");
   names.source = found;
   SearchRec rec;
   if (dos.find_first(names.source, kAttrAny, rec) != 0) error_exit("Quell");
@@ -225,9 +229,11 @@ void run_program() {
   } else {
     target_step(target);
   }
-  std::size_t dot = target.find('.');
-  if (dot == Str::npos || dot == 0) target += Str(".com");
-  names.target = upcase(target);
+  // The file name as DOS makes it. A name DOS could not write (an empty
+  // one among them) or a device is no target: nothing is written.
+  std::optional<Str> made = target_name(target);
+  if (!made) error_exit("Ziel");
+  names.target = *made;
   // Writing the pager file over its own source would empty the source
   // before a line of it is read, and report an empty pager file as success.
   // A link is the same file under another name.
