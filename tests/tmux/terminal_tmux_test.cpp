@@ -32,10 +32,9 @@ class InTmux : public ::testing::Test {
     for (const auto& a : args) line += " " + sh_quote(a);
     return line;
   }
-  // Answers a question once it shows.
+  // Answers a question once it shows and the program waits for the key.
   void answer(const std::string& question, const std::string& key) {
-    ASSERT_TRUE(pane.wait_for(question)) << pane.screen();
-    pane.keys({key});
+    ASSERT_TRUE(pane.answer(question, {key})) << pane.screen();
   }
   // The row (1-based) that holds the text, 0 if none.
   int row_of(const std::string& text) {
@@ -58,6 +57,9 @@ TEST_F(InTmux, InASmallTerminalKeysAreDroppedAndTheUnseenScreenIsWrittenAtTheEnd
   ASSERT_TRUE(pane.start(dir.path, kalvisto({"brief.txt", "brief"}), 80, 24));
   // tmux keeps the pane's size: the request, and a second later the hint.
   ASSERT_TRUE(pane.wait_for(kRequest + "\n" + kHint)) << pane.screen();
+  // The dialogue behind the request is drawn, unseen, only when the
+  // program waits for the margin.
+  ASSERT_TRUE(pane.program_waits_for_key()) << pane.screen();
   // Escape would end the run: typed unseen, it is dropped. Ctrl-C is no
   // key and ends the program at once, with the screen it could not show
   // written out.
@@ -79,6 +81,7 @@ TEST_F(InTmux, InASmallTerminalKeysAreDroppedAndTheUnseenScreenIsWrittenAtTheEnd
 TEST_F(InTmux, KeysTypedWhileTooSmallAreNotTakenOnceTheScreenShows) {
   ASSERT_TRUE(pane.start(dir.path, kalvisto({"brief.txt", "brief"}), 80, 24));
   ASSERT_TRUE(pane.wait_for(kRequest)) << pane.screen();
+  ASSERT_TRUE(pane.program_waits_for_key()) << pane.screen();
   for (const char* key : {"5", "Enter", "Escape"}) ASSERT_TRUE(pane.key_to_unseen(key)) << key;
   pane.tmux({"resize-window", "-t", "s", "-x", "80", "-y", "25"});
   ASSERT_TRUE(pane.wait_for("Tasten: ESC")) << pane.screen();
@@ -121,10 +124,7 @@ TEST_F(InTmux, EveryEndLeavesTheScreenAsTheUserSawIt) {
     SCOPED_TRACE(c.what);
     TmuxPane p;
     ASSERT_TRUE(p.start(dir.path, kalvisto(c.args)));
-    for (const auto& [question, key] : c.answers) {
-      ASSERT_TRUE(p.wait_for(question)) << p.screen();
-      p.keys({key});
-    }
+    for (const auto& [question, key] : c.answers) ASSERT_TRUE(p.answer(question, {key})) << p.screen();
     ASSERT_TRUE(p.wait_for(c.end)) << p.screen();
     EXPECT_EQ(p.row(1), kBannerTop) << p.screen();
     int last = 0;
@@ -166,7 +166,7 @@ TEST_F(InTmux, WheelAndButtonsInTheColourPicker) {
   }
   pane.click(40, 12);  // left button: Enter
   ASSERT_TRUE(pane.wait_for("Farbattribut für Schrift      : $1F")) << pane.screen();
-  ASSERT_TRUE(pane.wait_for("Hilfslinie")) << pane.screen();
+  ASSERT_TRUE(pane.wait_for("Hilfslinie") && pane.program_waits_for_key()) << pane.screen();
   pane.click(40, 12, 2);  // right button: Escape, which takes the colour too
   answer("komprimiert", "N");
   ASSERT_TRUE(pane.wait_for("Ende 0")) << pane.screen();
@@ -296,10 +296,7 @@ TEST_F(InTmux, AnEmptyTargetAndASourceAlongPathAreRefused) {
     SCOPED_TRACE(c.what);
     TmuxPane p;
     ASSERT_TRUE(p.start(dir.path, kalvisto(c.args)));
-    for (const auto& [question, key] : c.answers) {
-      ASSERT_TRUE(p.wait_for(question)) << p.screen();
-      p.keys({key});
-    }
+    for (const auto& [question, key] : c.answers) ASSERT_TRUE(p.answer(question, {key})) << p.screen();
     ASSERT_TRUE(p.wait_for("Ende 1")) << p.screen();
     EXPECT_NE(p.screen().find(c.error), std::string::npos) << p.screen();
     std::vector<std::string> files;
