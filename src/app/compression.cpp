@@ -19,6 +19,7 @@
 #include "screen/windows.h"
 #include "util/file_lookup.h"
 #include "util/format.h"
+#include "util/target_name.h"
 
 namespace kal {
 
@@ -43,7 +44,7 @@ void status_header(const Str& text, const Str& target_dir) {
   con.text_mode3();
   con.set_attr(attr::kBlackOnGrey);
   con.clear_eol();
-  con.write("  " + text + " nach " + target_dir);
+  con.write_glyphs("  " + text + " nach " + target_dir);  // names, drawn as their glyphs
   con.writeln();
   con.set_attr(14);
   con.gotoxy(1, 2);
@@ -198,7 +199,9 @@ Str run_tool(const Str& interpreter, const Str& tool, const Str& name, const Str
 // Compresses stem + "." + extension (the extension is "COM").
 Str compress(Str stem, Str extension, const Str& target) {
   Dos& dos = pc().dos;
-  stem = upcase(remove_blanks(stem));
+  // The folders keep their blanks: a Linux folder may have them, and the
+  // file name, made as DOS makes it, has none.
+  stem = upcase(stem);
   extension = upcase(extension);
 
   std::size_t cut = 0;
@@ -310,7 +313,8 @@ Str offer_compression(const Str& target) {
   con.gotoxy(1, 7);
   con.set_attr(15);
 
-  std::size_t p = upcase(target).find(".COM");
+  // The extension of the file name, not a ".com" among the folders.
+  std::size_t p = upcase(target).find(".COM", file_name_start(target));
   if (p == Str::npos) return kNotCompressed + "Nur Programme mit der Endung .COM werden gepackt!";
   return compress(target.substr(0, p), target.substr(p + 1, 3), target);
 }

@@ -145,7 +145,12 @@ PagerResult write_pager_file(const PagerJob& job) {
     return PagerResult::source_failed;
   }
 
-  con.writeln("Schreibe nun " + job.source + " nach " + job.target);
+  // The names go whole, however long, and each character as its glyph.
+  con.write("Schreibe nun ");
+  con.write_glyphs(job.source);
+  con.write(" nach ");
+  con.write_glyphs(job.target);
+  con.writeln();
   con.writeln("Wandle TABs um und addiere den linken Rand ...");
   con.writeln();
 
