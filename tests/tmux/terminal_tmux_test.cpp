@@ -31,10 +31,9 @@ class InTmux : public ::testing::Test {
     for (const auto& a : args) line += " " + sh_quote(a);
     return line;
   }
-  // Answers a question once it shows.
+  // Answers a question once it shows and the program waits for the key.
   void answer(const std::string& question, const std::string& key) {
-    ASSERT_TRUE(pane.wait_for(question)) << pane.screen();
-    pane.keys({key});
+    ASSERT_TRUE(pane.answer(question, {key})) << pane.screen();
   }
   // The row (1-based) that holds the text, 0 if none.
   int row_of(const std::string& text) {
@@ -50,6 +49,9 @@ class InTmux : public ::testing::Test {
 TEST_F(InTmux, InASmallTerminalKeysWaitAndTheUnseenScreenIsWrittenAtTheEnd) {
   ASSERT_TRUE(pane.start(dir.path, kalvisto({"brief.txt", "brief"}), 80, 24));
   ASSERT_TRUE(pane.wait_for("Bitte das Terminal auf mindestens 80×25 Zeichen vergrößern (jetzt 80×24).")) << pane.screen();
+  // The request shows at once; the dialogue behind it is drawn, unseen,
+  // only when the program waits for the margin.
+  ASSERT_TRUE(pane.program_waits_for_key()) << pane.screen();
   // Escape would end the run: it waits, unseen. Ctrl-C is no key and ends
   // the program at once, with the screen it could not show written out.
   pane.keys({"Escape"});
@@ -69,6 +71,7 @@ TEST_F(InTmux, InASmallTerminalKeysWaitAndTheUnseenScreenIsWrittenAtTheEnd) {
 TEST_F(InTmux, AKeyTypedWhileTooSmallActsOnceTheScreenShows) {
   ASSERT_TRUE(pane.start(dir.path, kalvisto({"brief.txt", "brief"}), 80, 24));
   ASSERT_TRUE(pane.wait_for("vergrößern (jetzt 80×24)")) << pane.screen();
+  ASSERT_TRUE(pane.program_waits_for_key()) << pane.screen();
   // The request stays in view: tmux does not take the size asked for.
   pane.keys({"Escape"});
   pane.tmux({"resize-window", "-t", "s", "-x", "80", "-y", "25"});
@@ -104,10 +107,7 @@ TEST_F(InTmux, EveryEndLeavesTheScreenAsTheUserSawIt) {
     SCOPED_TRACE(c.what);
     TmuxPane p;
     ASSERT_TRUE(p.start(dir.path, kalvisto(c.args)));
-    for (const auto& [question, key] : c.answers) {
-      ASSERT_TRUE(p.wait_for(question)) << p.screen();
-      p.keys({key});
-    }
+    for (const auto& [question, key] : c.answers) ASSERT_TRUE(p.answer(question, {key})) << p.screen();
     ASSERT_TRUE(p.wait_for(c.end)) << p.screen();
     EXPECT_EQ(p.row(1), kBannerTop) << p.screen();
     int last = 0;
@@ -149,7 +149,7 @@ TEST_F(InTmux, WheelAndButtonsInTheColourPicker) {
   }
   pane.click(40, 12);  // left button: Enter
   ASSERT_TRUE(pane.wait_for("Farbattribut für Schrift      : $1F")) << pane.screen();
-  ASSERT_TRUE(pane.wait_for("Hilfslinie")) << pane.screen();
+  ASSERT_TRUE(pane.wait_for("Hilfslinie") && pane.program_waits_for_key()) << pane.screen();
   pane.click(40, 12, 2);  // right button: Escape, which takes the colour too
   answer("komprimiert", "N");
   ASSERT_TRUE(pane.wait_for("Ende 0")) << pane.screen();
