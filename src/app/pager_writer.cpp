@@ -1,8 +1,10 @@
 #include "app/pager_writer.h"
 
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "app/long_form.h"
 #include "errors/error_box.h"
 #include "platform/pc.h"
 
@@ -11,7 +13,6 @@ namespace kal {
 namespace {
 
 constexpr int kCloseError = 15;  // "Datei konnte nicht geschlossen werden!"
-constexpr std::uint8_t kEsc = 27;  // ESC ends the text
 // Records go to the target in batches of this many, one write each.
 constexpr int kBatchRecords = 2048;
 
@@ -86,10 +87,9 @@ bool write_bytes(DosFile& target, const std::uint8_t* bytes, int n) {
   return dos.io_result() == 0 && written == n;
 }
 
-// The records follow the stub as raw bytes through the file that wrote
-// the stub, so no byte of the stub is ever cut off. One line at a time:
-// read, the tab rule and the margin, the record, into the batch.
-PagerResult write_records(DosFile& source, DosFile& target, const PagerJob& job) {
+// The records, line by line: read, the tab rule and the margin, the
+// record, into the batch, and each batch into the pager file's form.
+PagerResult write_records(DosFile& source, PagerForm& form, const PagerJob& job) {
   Dos& dos = pc().dos;
   Console& con = pc().con;
   const int margin = static_cast<int>(job.margin_prefix.size());
@@ -97,12 +97,11 @@ PagerResult write_records(DosFile& source, DosFile& target, const PagerJob& job)
   int in_batch = 0;
   LineCounter counter;
   auto write_batch = [&] {
-    int n = in_batch * kRecordLength;
+    std::size_t n = static_cast<std::size_t>(in_batch) * kRecordLength;
     in_batch = 0;
     if (n == 0) return true;
-    int written = dos.block_write(target, batch.data(), n);
-    if (dos.io_result() != 0 || written != n) return false;
-    counter.add(con, n / kRecordLength);
+    if (!form.add(std::span<const std::uint8_t>(batch.data(), n))) return false;
+    counter.add(con, static_cast<int>(n / kRecordLength));
     return true;
   };
 
@@ -121,6 +120,7 @@ PagerResult write_records(DosFile& source, DosFile& target, const PagerJob& job)
     result = PagerResult::source_failed;
   }
   if (result == PagerResult::done && !write_batch()) result = PagerResult::target_failed;
+  if (result == PagerResult::done && !form.end()) result = PagerResult::target_failed;
   return result;
 }
 
@@ -145,23 +145,24 @@ PagerResult write_pager_file(const PagerJob& job) {
   if (!open_target(target, job.target)) return PagerResult::target_failed;
   con.high_video();
   stub.patch(job.text_attr, job.status_attr);
-  const bool stub_written = write_bytes(target, stub.bytes(), stub.size());
+  // The patched stub goes to the target at the head of the text, once the
+  // pager file's form is known (long_form.h).
+  std::vector<std::uint8_t> stub_bytes(stub.bytes(), stub.bytes() + stub.size());
   stub.release();
-  if (!stub_written) {
-    operator_error_box(kCloseError);
-    dos.clear_io_result();
-    return PagerResult::target_failed;  // the new file goes with target
-  }
+  PagerForm form(std::move(stub_bytes), [&](std::span<const std::uint8_t> bytes) {
+    return write_bytes(target, bytes.data(), static_cast<int>(bytes.size()));
+  });
 
-  con.writeln("Schreibe nun " + job.source + " nach " + job.target);
+  // The names go whole, however long, and each character as its glyph.
+  con.write("Schreibe nun ");
+  con.write_glyphs(job.source);
+  con.write(" nach ");
+  con.write_glyphs(job.target);
+  con.writeln();
   con.writeln("Wandle TABs um und addiere den linken Rand ...");
   con.writeln();
 
-  PagerResult result = write_records(source, target, job);
-  if (result == PagerResult::done) {
-    const std::uint8_t esc = kEsc;
-    if (!write_bytes(target, &esc, 1)) result = PagerResult::target_failed;
-  }
+  PagerResult result = write_records(source, form, job);
   if (result != PagerResult::done) operator_error_box(kCloseError);
 
   bool ignored = false;
