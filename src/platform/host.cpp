@@ -14,6 +14,7 @@
 #include "platform/terminal/signals.h"
 #include "platform/terminal/speaker.h"
 #include "platform/pc.h"
+#include "platform/temporaries.h"
 #include "platform/terminal/plain_screen.h"
 #include "platform/terminal/display.h"
 #include "platform/terminal/mouse_reports.h"
@@ -61,17 +62,25 @@ int run_on_host(int argc, char** argv, void (*program)()) {
   clock.before_wait = draw_now;
   clock.silent_tone = [&speaker] { return speaker.silent_tone(); };
   if (terminal) {
-    // Nothing may happen unseen: while the screen cannot be shown, the keys wait.
-    keyboard.keys_wait = [&terminal_display] { return terminal_display.too_small(); };
+    // Nothing may happen unseen: while the screen cannot be shown, keys
+    // typed are dropped; the hint on enlarging wakes the wait in time.
+    keyboard.screen_unseen = [&terminal_display] { return terminal_display.too_small(); };
+    keyboard.wake_at = [&terminal_display] { return terminal_display.hint_due(); };
     if (caps.size_request) terminal_display.ask_to_fit();
     keyboard.set_mouse(&mouse);
     keyboard.end_is_hang_up = true;
     mouse.pump = [&keyboard] { keyboard.pump(0); };
     terminal_display.poll_input = [&keyboard] { keyboard.pump(0); };
-    host::set_resize_handler([&terminal_display] { terminal_display.resized(); });
-    host::set_continue_handler([&session, &terminal_display] {
+    // A button held through a resize or a stop counts as released: its
+    // release may have come while the screen could not be seen.
+    host::set_resize_handler([&terminal_display, &mouse] {
+      terminal_display.resized();
+      mouse.release_held();
+    });
+    host::set_continue_handler([&session, &terminal_display, &mouse] {
       session.resume();
       terminal_display.resized();
+      mouse.release_held();
     });
   } else if (session.active()) {
     host::set_continue_handler([&session] { session.resume(); });
@@ -112,7 +121,8 @@ int run_on_host(int argc, char** argv, void (*program)()) {
   } else {
     session.end();
     // A reader that went away early changes nothing: the code stays the run's.
-    std::string text = screen_text(machine.con);
+    // A break is marked below the screen, as in a terminal.
+    std::string text = screen_text(machine.con) + (broke ? "^C\n" : "");
     write_all(STDOUT_FILENO, text.data(), text.size());
   }
   host::set_continue_handler(nullptr);
@@ -122,6 +132,7 @@ int run_on_host(int argc, char** argv, void (*program)()) {
   }
   dos.output_sink = nullptr;
   install_pc(previous);
+  host::remove_temporaries();  // whatever the run left, however it ended
   return code;
 }
 

@@ -22,6 +22,19 @@ bool accepted(const Str& candidate) {
   return (attr & (kAttrDirectory | kAttrVolume)) == 0;
 }
 
+
+// The name in one folder of the search, joined as DOS joins a PATH entry;
+// empty when the joined name is too long for the program's strings.
+Str in_folder(const Str& entry, const Str& name) {
+  if (entry.size() + 1 + name.size() > Str::kMax) return {};
+  Str candidate = entry;
+  if (entry.empty() || (entry[entry.size() - 1] != ':' && !is_separator(entry[entry.size() - 1])))
+    candidate += '\\';
+  return candidate + name;
+}
+
+}  // namespace
+
 // Drive, current directory in front of a relative name, upper case, and
 // "." and ".." resolved without ever going above the root. Found names keep
 // their whole length: host paths are often longer than a DOS path could be.
@@ -66,18 +79,6 @@ Str full_path(const Str& name) {
   return out;
 }
 
-// The name in one folder of the search, joined as DOS joins a PATH entry;
-// empty when the joined name is too long for the program's strings.
-Str in_folder(const Str& entry, const Str& name) {
-  if (entry.size() + 1 + name.size() > Str::kMax) return {};
-  Str candidate = entry;
-  if (entry.empty() || (entry[entry.size() - 1] != ':' && !is_separator(entry[entry.size() - 1])))
-    candidate += '\\';
-  return candidate + name;
-}
-
-}  // namespace
-
 bool file_lookup(const Str& name, Str& result) {
   result = name;
   if (name.empty() || has_wildcard(name)) return false;
@@ -113,6 +114,13 @@ bool file_lookup(const Str& name, Str& result) {
     if (!hit) return false;
   }
   result = full_path(found);
+  return true;
+}
+
+bool named_file(const Str& name, Str& result) {
+  result = name;
+  if (!accepted(name)) return false;
+  result = full_path(name);
   return true;
 }
 

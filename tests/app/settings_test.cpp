@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "support/temp_dir.h"
 #include "support/fake_pc.h"
 
@@ -39,6 +42,14 @@ void expect_record(const std::string& got, const std::string& src, const std::st
   EXPECT_EQ(static_cast<unsigned char>(got[162]), status);
 }
 
+// Nothing beside the settings file: the new record never stays as a file
+// of its own.
+bool settings_alone(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
+  return names == std::vector<std::string>{"KALVISTO.CFG"};
+}
+
 // The operator error box holds the program for its display time; nothing
 // else here waits, so the virtual clock tells whether it was shown.
 bool showed_box(const FakePc& fake) { return fake.clock.now_ >= 4000; }
@@ -58,7 +69,7 @@ TEST(Settings, NoFileGivesTheDefaultsAndANewFileAtTheEnd) {
 
   fake.run([] { save_settings(Str("C:\\TMP\\BRIEF.TXT"), Str("C:\\OUT\\BRIEF.COM"), 20); });
   expect_record(dir.read("KALVISTO.CFG"), "C:\\TMP\\BRIEF.TXT", "C:\\OUT\\BRIEF", 20, 15, 112);
-  EXPECT_FALSE(fs::exists(dir / "KALVISTO.$$$"));
+  EXPECT_TRUE(settings_alone(dir));
 }
 
 TEST(Settings, RoundTripKeepsEveryField) {
@@ -79,11 +90,16 @@ TEST(Settings, RoundTripKeepsEveryField) {
   expect_record(dir.read("KALVISTO.CFG"), "C:\\A\\SRC.TXT", "C:\\B\\NEU", 3, 0x2A, 0x4F);
 }
 
-TEST(Settings, TargetFieldStopsAtTheFirstDot) {
+TEST(Settings, TargetFieldStopsAtTheDotOfItsFileName) {
   struct {
     const char* target;
     const char* stored;
-  } cases[] = {{"C:\\OUT\\BRIEF.COM", "C:\\OUT\\BRIEF"}, {".\\BRIEF.COM", ""}, {"A.B.C", "A"}, {"NODOT", ""}};
+  } cases[] = {{"C:\\OUT\\BRIEF.COM", "C:\\OUT\\BRIEF"},
+               {".\\BRIEF.COM", ".\\BRIEF"},
+               {"../OUT/BRIEF.COM", "../OUT/BRIEF"},
+               {"C:\\V1.2\\BRIEF.COM", "C:\\V1.2\\BRIEF"},
+               {"A.B", "A"},
+               {"NODOT", "NODOT"}};
   for (auto& c : cases) {
     TempDir dir;
     ScopedEnv path("PATH", "");
@@ -94,14 +110,25 @@ TEST(Settings, TargetFieldStopsAtTheFirstDot) {
   }
 }
 
-TEST(Settings, LongNamesAreCutTo79) {
-  TempDir dir;
-  ScopedEnv path("PATH", "");
-  FakePc fake;
-  fake.run([] { read_settings(); });
-  std::string src(90, 'S'), tgt(100, 'T');
-  fake.run([&] { save_settings(Str(src), Str(tgt + ".COM"), 1); });
-  expect_record(dir.read("KALVISTO.CFG"), std::string(79, 'S'), std::string(79, 'T'), 1, 15, 112);
+// A name cut to the field would be another file: one too long for its 79
+// characters leaves the field as the file had it.
+TEST(Settings, NamesLongerThanTheirFieldKeepTheFieldAsItWas) {
+  struct {
+    std::size_t source, target;  // lengths; the target gets ".COM"
+    bool source_stored, target_stored;
+  } cases[] = {{79, 79, true, true}, {80, 79, false, true}, {79, 80, true, false}, {150, 150, false, false}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.source) + "/" + std::to_string(c.target));
+    TempDir dir;
+    ScopedEnv path("PATH", "");
+    dir.write("KALVISTO.CFG", record("C:\\ALT.TXT", "ALT", 4, 15, 112));
+    FakePc fake;
+    fake.run([] { read_settings(); });
+    const std::string src(c.source, 'S'), tgt(c.target, 'T');
+    fake.run([&] { save_settings(Str(src), Str(tgt + ".COM"), 6); });
+    expect_record(dir.read("KALVISTO.CFG"), c.source_stored ? src : "C:\\ALT.TXT", c.target_stored ? tgt : "ALT", 6,
+                  15, 112);
+  }
 }
 
 TEST(Settings, FoundAlongPathIsWrittenBackThere) {
@@ -196,7 +223,7 @@ TEST(Settings, ReadOnlyFileIsKeptAndNothingIsLeftBesideIt) {
   fake.run([] { read_settings(); });
   EXPECT_EQ(fake.run([] { save_settings(Str("NEW"), Str("NEWT.COM"), 9); }), -1);
   EXPECT_EQ(dir.read("KALVISTO.CFG"), old);
-  EXPECT_FALSE(fs::exists(dir / "KALVISTO.$$$"));
+  EXPECT_TRUE(settings_alone(dir));
   EXPECT_TRUE(showed_box(fake));
 }
 
@@ -220,7 +247,7 @@ TEST(Settings, FailedWriteKeepsTheOldSettings) {
     signal(SIGXFSZ, handler);
   }
   EXPECT_EQ(dir.read("KALVISTO.CFG"), old);
-  EXPECT_FALSE(fs::exists(dir / "KALVISTO.$$$"));
+  EXPECT_TRUE(settings_alone(dir));
   EXPECT_TRUE(showed_box(fake));
 }
 
