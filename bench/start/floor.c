@@ -3,7 +3,8 @@
  * file, sums every byte of the program file, looks at the manual's
  * presence, reads the pager stub and the source, writes the pager file (the
  * stub, one 80-character record per line, ESC) to a temporary file beside
- * the target and renames it over the target, and writes a report to stdout.
+ * the target, flushed to the disk, and renames it over the target, and
+ * writes a report to stdout.
  * As a dialogue run (-d) it also reads the settings file KALVISTO.CFG of the
  * current folder and writes it back the same way, and its report is a
  * screen of text.
@@ -44,27 +45,40 @@ static long read_small(const char *path, char *buf, size_t room) {
   return (long)len;
 }
 
-/* Writes data to a new file beside path and renames it over path. */
-static int replace_file(const char *path, const char *data, size_t len) {
-  char tmp[4096];
-  snprintf(tmp, sizeof tmp, "%s.%ld.tmp", path, (long)getpid());
-  int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+/* Writes data to a new file beside path and renames it over path, as the
+ * program replaces a file: an unnamed file in the target's folder, written
+ * and flushed to the disk, linked in under a unique name and renamed over
+ * the old one; a named temporary file where the file system has no unnamed
+ * ones. */
+static int replace_file(const char *path, const char *data, size_t len, mode_t mode) {
+  char dir[4096], tmp[4096 + 32];
+  snprintf(dir, sizeof dir, "%s", path);
+  char *slash = strrchr(dir, '/');
+  if (slash)
+    *slash = '\0';
+  else
+    snprintf(dir, sizeof dir, ".");
+  snprintf(tmp, sizeof tmp, "%s/.floor-%ld", dir, (long)getpid());
+  int fd = open(dir, O_RDWR | O_TMPFILE | O_CLOEXEC, 0666);
+  int unnamed = fd >= 0;
+  if (!unnamed) fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
-  size_t done = 0;
-  while (done < len) {
+  int ok = fchmod(fd, mode) == 0;
+  for (size_t done = 0; ok && done < len;) {
     ssize_t put = write(fd, data + done, len - done);
-    if (put <= 0) {
-      close(fd);
-      unlink(tmp);
-      return -1;
-    }
-    done += (size_t)put;
+    ok = put > 0;
+    if (ok) done += (size_t)put;
   }
-  if (close(fd) != 0 || rename(tmp, path) != 0) {
-    unlink(tmp);
-    return -1;
+  ok = ok && fsync(fd) == 0;
+  if (ok && unnamed) {
+    char self[64];
+    snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    ok = linkat(AT_FDCWD, self, AT_FDCWD, tmp, AT_SYMLINK_FOLLOW) == 0;
   }
-  return 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(tmp, path) == 0;
+  if (!ok) unlink(tmp);
+  return ok ? 0 : -1;
 }
 
 int main(int argc, char **argv) {
@@ -125,7 +139,7 @@ int main(int argc, char **argv) {
     at = end;
   }
   pager[len++] = 27;
-  if (replace_file(target, pager, len) != 0) return fail("cannot write", target);
+  if (replace_file(target, pager, len, 0644) != 0) return fail("cannot write", target);
 
   /* A dialogue writes its settings back whole and leaves a screen of text;
    * a command reports in a line. */
@@ -136,7 +150,7 @@ int main(int argc, char **argv) {
       memset(settings, 0, SETTINGS_RECORD);
       settings_len = SETTINGS_RECORD;
     }
-    if (replace_file("KALVISTO.CFG", settings, (size_t)settings_len) != 0) return fail("cannot write", "KALVISTO.CFG");
+    if (replace_file("KALVISTO.CFG", settings, (size_t)settings_len, 0644) != 0) return fail("cannot write", "KALVISTO.CFG");
     for (int row = 0; row < 10; ++row) at += (size_t)snprintf(report + at, sizeof report - at, "%79s\n", "");
   }
   at += (size_t)snprintf(report + at, sizeof report - at, "%s: %zu bytes, sum %08x\n", target, len, sum);
