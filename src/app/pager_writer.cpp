@@ -5,6 +5,8 @@
 
 #include "errors/error_box.h"
 #include "platform/pc.h"
+#include "text/record_layout.h"
+#include "text/source_text.h"
 #include "util/file_lookup.h"
 #include "util/format.h"
 
@@ -14,8 +16,10 @@ namespace {
 
 constexpr int kCloseError = 15;  // "Datei konnte nicht geschlossen werden!"
 constexpr std::uint8_t kEsc = 27;  // ESC ends the text
-// Records go to the target in batches of this many, one write each.
+// Records go to the target in batches of about this many, one write each.
 constexpr int kBatchRecords = 2048;
+// The source is read in pieces of this size, as raw bytes.
+constexpr int kReadPiece = 64 * 1024;
 
 void close_reporting(DosFile& f, bool& failed) {
   Dos& dos = pc().dos;
@@ -65,7 +69,7 @@ class LineCounter {
 // Short enough to show whole on the pager's status line.
 Str creator_note() { return "Datei wurde mit einer Kalvisto-Version erzeugt"; }
 
-PagerResult write_pager_file(const PagerJob& job) {
+PagerResult write_pager_file(const PagerJob& job, PagerText* text_report) {
   Dos& dos = pc().dos;
   Console& con = pc().con;
 
@@ -128,9 +132,16 @@ PagerResult write_pager_file(const PagerJob& job) {
   }
 
   // --- the text ---
+  // Read as raw bytes, only for reading: the text's own reader finds its
+  // encoding, its lines and their ends.
   DosFile source;
   dos.assign(source, job.source);
-  if (dos.io_result() == 0) dos.reset_text(source);
+  if (dos.io_result() == 0) {
+    const int mode = dos.file_mode;
+    dos.file_mode = 0;
+    dos.reset(source, 1);
+    dos.file_mode = mode;
+  }
   if (dos.io_result() != 0) {
     dos.close(target);
     dos.clear_io_result();
@@ -143,40 +154,56 @@ PagerResult write_pager_file(const PagerJob& job) {
 
   // The records follow the stub as raw bytes through the file that wrote
   // the stub, so no byte of the stub is ever cut off. One line at a time:
-  // read, the tab rule and the margin, the record, into the batch.
-  const int margin = static_cast<int>(job.margin_prefix.size());
-  std::vector<std::uint8_t> batch(static_cast<std::size_t>(kBatchRecords) * kRecordLength);
-  int in_batch = 0;
+  // read, laid out into its records, into the batch.
   LineCounter counter;
-  auto write_batch = [&] {
-    int n = in_batch * kRecordLength;
-    in_batch = 0;
+  auto write_batch = [&](std::vector<std::uint8_t>& batch) {
+    const int n = static_cast<int>(batch.size());
     if (n == 0) return true;
     int written = dos.block_write(target, batch.data(), n);
+    batch.clear();
     if (dos.io_result() != 0 || written != n) return false;
     counter.add(con, n / kRecordLength);
     return true;
   };
+  struct Records final : LineSink {
+    Records(int margin, std::function<bool(std::vector<std::uint8_t>&)> w) : layout(margin), write(std::move(w)) {
+      batch.reserve(static_cast<std::size_t>(kBatchRecords + 1) * kRecordLength);
+    }
+    RecordLayout layout;
+    std::vector<std::uint8_t> batch;
+    std::function<bool(std::vector<std::uint8_t>&)> write;
+    bool failed = false;
+    void line(std::string_view text, bool controls) override {
+      if (failed) return;
+      layout.add(text, controls, batch);
+      if (batch.size() >= static_cast<std::size_t>(kBatchRecords) * kRecordLength && !write(batch)) failed = true;
+    }
+  } records(static_cast<int>(job.margin_prefix.size()), write_batch);
 
   PagerResult result = PagerResult::done;
-  while (!dos.eof(source)) {
-    std::string_view line = dos.read_line_view(source);
-    if (dos.pending_io() != 0) break;
-    make_record(line, margin, batch.data() + static_cast<std::size_t>(in_batch) * kRecordLength);
-    if (++in_batch == kBatchRecords && !write_batch()) {
-      result = PagerResult::target_failed;
-      break;
-    }
+  SourceText text(job.encoding);
+  std::vector<char> piece(kReadPiece);
+  // Until the end of the bytes, or a Ctrl-Z that ends the text.
+  for (bool more = true; more && !records.failed;) {
+    const int n = dos.block_read(source, piece.data(), kReadPiece);
+    if (dos.pending_io() != 0 || n <= 0) break;
+    more = text.feed({piece.data(), static_cast<std::size_t>(n)}, records);
   }
+  if (dos.pending_io() == 0 && !records.failed) text.finish(records);
+  if (records.failed) result = PagerResult::target_failed;
   if (dos.pending_io() != 0) {
     dos.clear_io_result();
     result = PagerResult::source_failed;
   }
-  if (result == PagerResult::done && !write_batch()) result = PagerResult::target_failed;
+  if (result == PagerResult::done && !write_batch(records.batch)) result = PagerResult::target_failed;
   if (result == PagerResult::done) {
     const std::uint8_t esc = kEsc;
     int written = dos.block_write(target, &esc, 1);
     if (dos.io_result() != 0 || written != 1) result = PagerResult::target_failed;
+  }
+  if (text_report) {
+    text_report->reshaped_lines = records.layout.reshaped_lines();
+    text_report->read_as = read_as_name(text.encoding());
   }
   if (result != PagerResult::done) operator_error_box(kCloseError);
 
