@@ -86,8 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Line& l = lines[i];
     expect(l.text == pieces[i].text, "the same line however the reads cut the text");
-    std::vector<std::uint8_t> out;
-    const std::size_t n = layout.add(l.text, l.controls, out);
+    RecordBytes records;
+    const std::size_t n = layout.add(l.text, l.controls, records);
+    const std::vector<std::uint8_t>& out = records.bytes;
     expect(n >= 1 && out.size() == n * kRecordLength, "whole records, one at least");
     std::string shown;
     for (std::size_t r = 0; r < n; ++r) {

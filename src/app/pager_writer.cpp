@@ -156,29 +156,33 @@ PagerResult write_pager_file(const PagerJob& job, PagerText* text_report) {
   // the stub, so no byte of the stub is ever cut off. One line at a time:
   // read, laid out into its records, into the batch.
   LineCounter counter;
-  auto write_batch = [&](std::vector<std::uint8_t>& batch) {
-    const int n = static_cast<int>(batch.size());
-    if (n == 0) return true;
-    int written = dos.block_write(target, batch.data(), n);
-    batch.clear();
-    if (dos.io_result() != 0 || written != n) return false;
-    counter.add(con, n / kRecordLength);
-    return true;
-  };
-  struct Records final : LineSink {
-    Records(int margin, std::function<bool(std::vector<std::uint8_t>&)> w) : layout(margin), write(std::move(w)) {
-      batch.reserve(static_cast<std::size_t>(kBatchRecords + 1) * kRecordLength);
-    }
+  struct Records final : LineSink, RecordSink {
+    Records(int margin, std::function<bool(const std::uint8_t*, int)> w)
+        : layout(margin), batch(static_cast<std::size_t>(kBatchRecords) * kRecordLength), write(std::move(w)) {}
     RecordLayout layout;
     std::vector<std::uint8_t> batch;
-    std::function<bool(std::vector<std::uint8_t>&)> write;
+    int in_batch = 0;
+    std::function<bool(const std::uint8_t*, int)> write;
     bool failed = false;
-    void line(std::string_view text, bool controls) override {
-      if (failed) return;
-      layout.add(text, controls, batch);
-      if (batch.size() >= static_cast<std::size_t>(kBatchRecords) * kRecordLength && !write(batch)) failed = true;
+    void line(std::string_view text, bool controls) override { layout.add(text, controls, *this); }
+    std::uint8_t* next_record() override {
+      if (in_batch == kBatchRecords) flush();
+      return batch.data() + static_cast<std::size_t>(in_batch++) * kRecordLength;
     }
-  } records(static_cast<int>(job.margin_prefix.size()), write_batch);
+    // After a failed write the records go nowhere, and the loop ends.
+    bool flush() {
+      const int n = in_batch;
+      in_batch = 0;
+      if (!failed && n > 0 && !write(batch.data(), n)) failed = true;
+      return !failed;
+    }
+  } records(static_cast<int>(job.margin_prefix.size()), [&](const std::uint8_t* data, int count) {
+    const int n = count * kRecordLength;
+    int written = dos.block_write(target, data, n);
+    if (dos.io_result() != 0 || written != n) return false;
+    counter.add(con, count);
+    return true;
+  });
 
   PagerResult result = PagerResult::done;
   SourceText text(job.encoding);
@@ -195,7 +199,7 @@ PagerResult write_pager_file(const PagerJob& job, PagerText* text_report) {
     dos.clear_io_result();
     result = PagerResult::source_failed;
   }
-  if (result == PagerResult::done && !write_batch(records.batch)) result = PagerResult::target_failed;
+  if (result == PagerResult::done && !records.flush()) result = PagerResult::target_failed;
   if (result == PagerResult::done) {
     const std::uint8_t esc = kEsc;
     int written = dos.block_write(target, &esc, 1);

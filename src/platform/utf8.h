@@ -1,8 +1,7 @@
 #pragma once
 // UTF-8, the host's text, to and from code points, strictly: no overlong
-// form, no surrogate, nothing past U+10FFFF. The terminal, host file names,
-// the manual's source and the texts people give the program all meet CP437
-// through this one decoder.
+// form, no surrogate, nothing past U+10FFFF. Host file names, the manual's
+// source and the texts people give the program are decoded here.
 #include <array>
 #include <cstddef>
 #include <cstdint>

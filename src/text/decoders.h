@@ -15,13 +15,19 @@ namespace kal {
 class TextDecoder {
  public:
   virtual ~TextDecoder() = default;
-  // Appends the CP437 form of the next bytes to out. A combining accent
-  // changes the character before it, out's last.
-  virtual void decode(std::string_view bytes, std::string& out) = 0;
-  // The text has ended: a character left unfinished is one "?".
-  virtual void finish(std::string& out) = 0;
-  // At most this many characters come out for each byte that goes in.
-  static constexpr std::size_t kMostPerByte = 4;
+  // Writes the CP437 form of the next bytes from out on, where there is
+  // room for room_for(bytes.size()) characters; returns the end of what
+  // it wrote. A combining accent changes the character before it, which
+  // may lie before out (from start on).
+  virtual char* decode(std::string_view bytes, char* start, char* out) = 0;
+  // The text has ended: a character left unfinished is one "?" (room_for(0)).
+  virtual char* finish(char* start, char* out) = 0;
+
+  // At most four characters come out for each byte that goes in (a
+  // stand-in such as "o/oo"), with the bytes a decoder holds back from
+  // the last piece, and room for a step of sixteen.
+  static constexpr std::size_t kHeldMost = 32;
+  static constexpr std::size_t room_for(std::size_t bytes) { return 4 * (bytes + kHeldMost) + 16; }
 };
 
 // The decoder for an encoding; nothing for CP437, which is read as it is,

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/cp437_stand_ins.h"
@@ -22,58 +23,58 @@ class IconvText final : public TextDecoder {
   IconvText(const IconvText&) = delete;
   IconvText& operator=(const IconvText&) = delete;
 
-  void decode(std::string_view bytes, std::string& out) override {
-    // A character cut off by the last read comes first.
-    std::string_view in = bytes;
-    if (!held_.empty()) {
-      held_.append(bytes);
-      in = held_;
-    }
-    char* p = const_cast<char*>(in.data());
+  char* decode(std::string_view bytes, char* start, char* q) override {
+    // A character cut off by the last piece comes first.
+    std::string in = std::move(held_);
+    held_.clear();
+    in.append(bytes);
+    char* p = in.data();
     std::size_t left = in.size();
     while (left > 0) {
       char* o = reinterpret_cast<char*>(units_.data());
       std::size_t room = units_.size() * 4;
-      std::size_t r = iconv(cd_, &p, &left, &o, &room);
+      const std::size_t r = iconv(cd_, &p, &left, &o, &room);
       const int err = r == static_cast<std::size_t>(-1) ? errno : 0;
-      emit(static_cast<std::size_t>(o - reinterpret_cast<char*>(units_.data())) / 4, out);
-      if (err == EILSEQ) {  // a byte that makes no character
-        out += '?';
+      q = emit(static_cast<std::size_t>(o - reinterpret_cast<char*>(units_.data())) / 4, start, q);
+      if (err == EINVAL && left <= kHeldMost) {  // a character the next piece completes
+        held_.assign(p, left);
+        break;
+      }
+      if (err != 0 && err != E2BIG) {  // a byte that makes no character
+        *q++ = '?';
         ++p;
         --left;
-      } else if (err == EINVAL) {  // a character the next read completes
-        break;
-      } else if (err != 0 && err != E2BIG) {
-        out += '?';
-        left = 0;
       }
     }
-    std::string rest(p, left);
-    held_ = std::move(rest);
+    return q;
   }
 
-  void finish(std::string& out) override {
-    if (!held_.empty()) out += '?';
+  char* finish(char* start, char* q) override {
+    if (!held_.empty()) *q++ = '?';
     held_.clear();
     // An encoding with shift states may have a character still to give.
     char* o = reinterpret_cast<char*>(units_.data());
     std::size_t room = units_.size() * 4;
     iconv(cd_, nullptr, nullptr, &o, &room);
-    emit(static_cast<std::size_t>(o - reinterpret_cast<char*>(units_.data())) / 4, out);
+    q = emit(static_cast<std::size_t>(o - reinterpret_cast<char*>(units_.data())) / 4, start, q);
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    return q;
   }
 
  private:
-  void emit(std::size_t count, std::string& out) {
+  char* emit(std::size_t count, char* start, char* q) {
     for (std::size_t i = 0; i < count; ++i) {
-      const std::uint8_t* b = reinterpret_cast<const std::uint8_t*>(&units_[i]);
+      const auto* b = reinterpret_cast<const std::uint8_t*>(&units_[i]);
       const char32_t u = static_cast<char32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24);
       if (is_combining(u)) {
-        if (!out.empty()) out.back() = static_cast<char>(with_accent(static_cast<std::uint8_t>(out.back()), u));
+        if (q > start) q[-1] = static_cast<char>(with_accent(static_cast<std::uint8_t>(q[-1]), u));
         continue;
       }
-      out += cp437_for(u);
+      std::string_view s = cp437_for(u);
+      std::memcpy(q, s.data(), s.size());
+      q += s.size();
     }
+    return q;
   }
 
   iconv_t cd_;

@@ -10,10 +10,8 @@ namespace kal {
 namespace {
 
 // One record: indent blanks, the piece, blanks to 80.
-void put_record(std::vector<std::uint8_t>& out, std::size_t indent, const char* piece, std::size_t n) {
-  const std::size_t at = out.size();
-  out.resize(at + kRecordLength);
-  std::uint8_t* r = out.data() + at;
+void put_record(RecordSink& out, std::size_t indent, const char* piece, std::size_t n) {
+  std::uint8_t* r = out.next_record();
   std::memset(r, ' ', kRecordLength);
   std::memcpy(r + indent, piece, n);
 }
@@ -22,7 +20,7 @@ void put_record(std::vector<std::uint8_t>& out, std::size_t indent, const char* 
 
 RecordLayout::RecordLayout(int margin) : margin_(std::clamp(margin, 0, kRecordLength - 1)) {}
 
-std::size_t RecordLayout::add(std::string_view line, bool controls, std::vector<std::uint8_t>& out) {
+std::size_t RecordLayout::add(std::string_view line, bool controls, RecordSink& out) {
   const std::string_view c = line_columns(line, controls, cells_);
   std::size_t length = c.size();
   while (length > 0 && c[length - 1] == ' ') --length;

@@ -21,14 +21,32 @@ namespace kal {
 
 inline constexpr int kRecordLength = 80;
 
+class RecordSink {
+ public:
+  // Room for the next record's 80 characters, which the layout fills.
+  virtual std::uint8_t* next_record() = 0;
+
+ protected:
+  ~RecordSink() = default;
+};
+
+// Records kept in one piece of memory, one after the other.
+struct RecordBytes final : RecordSink {
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t* next_record() override {
+    bytes.resize(bytes.size() + kRecordLength);
+    return bytes.data() + bytes.size() - kRecordLength;
+  }
+};
+
 class RecordLayout {
  public:
   // margin: 0 to 79 blanks (more are 79, so a record always has room).
   explicit RecordLayout(int margin);
 
-  // Appends the records of one line (its CP437 text, controls as the line
+  // Hands the records of one line (its CP437 text, controls as the line
   // ends said) to out; returns how many.
-  std::size_t add(std::string_view line, bool controls, std::vector<std::uint8_t>& out);
+  std::size_t add(std::string_view line, bool controls, RecordSink& out);
 
   // The lines so far that were wrapped into further records or moved into
   // their margin.

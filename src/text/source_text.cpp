@@ -42,9 +42,10 @@ bool SourceText::feed(std::string_view bytes, LineSink& sink) { return take(byte
 void SourceText::finish(LineSink& sink) {
   take({}, sink, true);
   if (decoder_) {
-    decoder_->finish(decoded_);
-    lines_.feed(decoded_, sink);
-    decoded_.clear();
+    char* start = room_for(0);
+    char* end = decoder_->finish(start, start + held_);
+    lines_.feed({start, static_cast<std::size_t>(end - start)}, sink);
+    held_ = 0;
   }
   lines_.finish(sink);
 }
@@ -155,13 +156,25 @@ void SourceText::decide(Encoding kind) {
   if (!decoder_) used_.kind = Encoding::cp437;  // a name iconv no longer knows
 }
 
+char* SourceText::room_for(std::size_t bytes) {
+  const std::size_t need = 1 + TextDecoder::room_for(bytes);
+  if (need > decoded_room_) {
+    auto bigger = std::make_unique_for_overwrite<char[]>(need);
+    if (held_) bigger[0] = decoded_[0];
+    decoded_ = std::move(bigger);
+    decoded_room_ = need;
+  }
+  return decoded_.get();
+}
+
 bool SourceText::pass(std::string_view bytes, LineSink& sink) {
   if (!decoder_) return lines_.feed(bytes, sink);
-  decoder_->decode(bytes, decoded_);
-  if (decoded_.empty()) return !lines_.ended();
-  const char last = decoded_.back();
-  const bool more = lines_.feed(std::string_view(decoded_).substr(0, decoded_.size() - 1), sink);
-  decoded_.assign(1, last);
+  char* start = room_for(bytes.size());
+  char* end = decoder_->decode(bytes, start, start + held_);
+  if (end == start) return !lines_.ended();
+  const bool more = lines_.feed({start, static_cast<std::size_t>(end - 1 - start)}, sink);
+  start[0] = end[-1];
+  held_ = 1;
   return more;
 }
 

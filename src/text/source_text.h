@@ -49,9 +49,12 @@ class SourceText {
   std::size_t window_at_ = 0;  // where in head_ the window starts
   std::size_t searched_ = 0;   // head_ holds no Ctrl-Z before this
   std::unique_ptr<TextDecoder> decoder_;
-  // What the decoder gave; its last character stays for the next bytes,
-  // where an accent may change it.
-  std::string decoded_;
+  // What the decoder gave; its last character stays in front for the next
+  // bytes, where an accent may change it.
+  std::unique_ptr<char[]> decoded_;
+  std::size_t decoded_room_ = 0;
+  std::size_t held_ = 0;  // 1 while the last character waits in front
+  char* room_for(std::size_t bytes);
   LineSplitter lines_;
 };
 

@@ -125,14 +125,14 @@ TEST(RecordLayout, ALineThatFitsGivesTheRecordItAlwaysGave) {
 
 TEST(RecordLayout, CountsTheLinesItReshapes) {
   RecordLayout layout(1);
-  std::vector<std::uint8_t> out;
+  RecordBytes out;
   for (std::string_view line : {"kurz", "", "", "x"}) layout.add(line, false, out);
   EXPECT_EQ(layout.reshaped_lines(), 0u);
   const std::string x80(80, 'x'), x200(200, 'x');
   layout.add(x80, false, out);   // into its margin
   EXPECT_EQ(layout.add(x200, false, out), 3u);  // wrapped: one line, three records
   EXPECT_EQ(layout.reshaped_lines(), 2u);
-  EXPECT_EQ(out.size(), 8u * 80u);
+  EXPECT_EQ(out.bytes.size(), 8u * 80u);
 }
 
 }  // namespace

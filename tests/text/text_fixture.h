@@ -44,13 +44,13 @@ inline Lines read_lines(std::string_view bytes, const TextEncoding& asked = {}, 
 // The records of one line, each as a string of 80 characters.
 inline Lines records_of(std::string_view line, int margin, std::uint64_t* reshaped = nullptr) {
   RecordLayout layout(margin);
-  std::vector<std::uint8_t> out;
+  RecordBytes out;
   const bool controls = std::any_of(line.begin(), line.end(), [](char c) { return static_cast<std::uint8_t>(c) < 32; });
   const std::size_t n = layout.add(line, controls, out);
-  EXPECT_EQ(out.size(), n * kRecordLength);
+  EXPECT_EQ(out.bytes.size(), n * kRecordLength);
   Lines records;
   for (std::size_t i = 0; i < n; ++i)
-    records.emplace_back(reinterpret_cast<const char*>(out.data()) + i * kRecordLength, kRecordLength);
+    records.emplace_back(reinterpret_cast<const char*>(out.bytes.data()) + i * kRecordLength, kRecordLength);
   if (reshaped) *reshaped = layout.reshaped_lines();
   return records;
 }
