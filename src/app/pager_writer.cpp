@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/long_form.h"
 #include "errors/error_box.h"
 #include "platform/pc.h"
 #include "text/record_layout.h"
@@ -15,8 +16,7 @@ namespace kal {
 namespace {
 
 constexpr int kCloseError = 15;  // "Datei konnte nicht geschlossen werden!"
-constexpr std::uint8_t kEsc = 27;  // ESC ends the text
-// Records go to the target in batches of about this many, one write each.
+// Records go to the target in batches of this many, one write each.
 constexpr int kBatchRecords = 2048;
 // The source is read in pieces of this size, as raw bytes.
 constexpr int kReadPiece = 64 * 1024;
@@ -102,7 +102,10 @@ PagerResult write_pager_file(const PagerJob& job, PagerText* text_report) {
   }
 
   con.high_video();
-  bool stub_read_failed = false, target_failed = false;
+  bool stub_read_failed = false;
+  // The patched stub; it goes to the target at the head of the text, once
+  // the pager file's form is known.
+  std::vector<std::uint8_t> stub_bytes;
   {
     Heap::Buffer buf = pc().heap.take(kStubMax);
     std::uint8_t* b = buf.data();
@@ -116,20 +119,22 @@ PagerResult write_pager_file(const PagerJob& job, PagerText* text_report) {
     Str note = creator_note();
     for (std::size_t k = 0; k < note.size() && kCreatorNoteAt + static_cast<int>(k) < n; ++k)
       b[kCreatorNoteAt + k] = note[k];
-    if (!stub_read_failed && n > 0) {
-      int written = dos.block_write(target, b, n);
-      if (dos.io_result() != 0 || written != n) target_failed = true;
-    }
+    if (!stub_read_failed) stub_bytes.assign(b, b + n);
   }
   bool ignored = false;
   close_reporting(stub, ignored);
-  if (stub_read_failed || target_failed) {
+  if (stub_read_failed) {
     // A pager file without its whole stub cannot run: never go on with it.
     operator_error_box(kCloseError);
     dos.close(target);
     dos.clear_io_result();
-    return stub_read_failed ? PagerResult::stub_failed : PagerResult::target_failed;
+    return PagerResult::stub_failed;
   }
+  auto write_target = [&](std::span<const std::uint8_t> bytes) {
+    const int n = static_cast<int>(bytes.size());
+    int written = dos.block_write(target, bytes.data(), n);
+    return dos.io_result() == 0 && written == n;
+  };
 
   // --- the text ---
   // Read as raw bytes, only for reading: the text's own reader finds its
@@ -143,19 +148,29 @@ PagerResult write_pager_file(const PagerJob& job, PagerText* text_report) {
     dos.file_mode = mode;
   }
   if (dos.io_result() != 0) {
+    // The target holds the stub alone.
+    dos.clear_io_result();
+    if (!stub_bytes.empty()) write_target(stub_bytes);
     dos.close(target);
     dos.clear_io_result();
     return PagerResult::source_failed;
   }
 
-  con.writeln("Schreibe nun " + job.source + " nach " + job.target);
+  // The names go whole, however long, and each character as its glyph.
+  con.write("Schreibe nun ");
+  con.write_glyphs(job.source);
+  con.write(" nach ");
+  con.write_glyphs(job.target);
+  con.writeln();
   con.writeln("Wandle TABs um und addiere den linken Rand ...");
   con.writeln();
 
-  // The records follow the stub as raw bytes through the file that wrote
-  // the stub, so no byte of the stub is ever cut off. One line at a time:
+  // The records follow the stub as raw bytes through the same file, so no
+  // byte of the stub is ever cut off; a text of 65,280 bytes or more gets
+  // the long form's header in front (long_form.h). One line at a time:
   // read, laid out into its records, into the batch.
   LineCounter counter;
+  PagerForm form(std::move(stub_bytes), write_target);
   struct Records final : LineSink, RecordSink {
     Records(int margin, std::function<bool(const std::uint8_t*, int)> w)
         : layout(margin), batch(static_cast<std::size_t>(kBatchRecords) * kRecordLength), write(std::move(w)) {}
@@ -177,9 +192,7 @@ PagerResult write_pager_file(const PagerJob& job, PagerText* text_report) {
       return !failed;
     }
   } records(static_cast<int>(job.margin_prefix.size()), [&](const std::uint8_t* data, int count) {
-    const int n = count * kRecordLength;
-    int written = dos.block_write(target, data, n);
-    if (dos.io_result() != 0 || written != n) return false;
+    if (!form.add(std::span<const std::uint8_t>(data, static_cast<std::size_t>(count) * kRecordLength))) return false;
     counter.add(con, count);
     return true;
   });
@@ -200,11 +213,7 @@ PagerResult write_pager_file(const PagerJob& job, PagerText* text_report) {
     result = PagerResult::source_failed;
   }
   if (result == PagerResult::done && !records.flush()) result = PagerResult::target_failed;
-  if (result == PagerResult::done) {
-    const std::uint8_t esc = kEsc;
-    int written = dos.block_write(target, &esc, 1);
-    if (dos.io_result() != 0 || written != 1) result = PagerResult::target_failed;
-  }
+  if (result == PagerResult::done && !form.end()) result = PagerResult::target_failed;
   if (text_report) {
     text_report->reshaped_lines = records.layout.reshaped_lines();
     text_report->read_as = read_as_name(text.encoding());

@@ -2,9 +2,7 @@
 // a user types them, the screen read back.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "compression/tool_run.h"
 #include "support/tmux_pane.h"
@@ -12,16 +10,13 @@
 namespace kal::test {
 namespace {
 
-// Each answer once its question shows: a colour question takes only the
-// last of several keys that wait, as keys typed ahead in a burst.
+// Each answer once its question shows and the program waits for it: a
+// colour question takes only the last of several keys that wait, as keys
+// typed ahead in a burst.
 ::testing::AssertionResult answer_the_dialogue(TmuxPane& t) {
-  for (const char* question : {"nge für linken Rand", "Farbattribut für Schrift", "Farbattribut für Hilfslinie"}) {
-    if (!t.wait_for(question)) return ::testing::AssertionFailure() << t.screen();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    t.keys({"Enter"});
-  }
-  if (!t.wait_for("Soll Datei noch komprimiert werden")) return ::testing::AssertionFailure() << t.screen();
-  t.keys({"J"});
+  for (const char* question : {"nge für linken Rand", "Farbattribut für Schrift", "Farbattribut für Hilfslinie"})
+    if (!t.answer(question, {"Enter"})) return ::testing::AssertionFailure() << t.screen();
+  if (!t.answer("Soll Datei noch komprimiert werden", {"J"})) return ::testing::AssertionFailure() << t.screen();
   return ::testing::AssertionSuccess();
 }
 

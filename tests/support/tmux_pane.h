@@ -184,6 +184,23 @@ class TmuxPane {
     wchan >> w;
     return w.find("poll") != std::string::npos || w.find("select") != std::string::npos;
   }
+  // True once the program has drawn what it shows and sleeps until a key
+  // comes: a key sent now is read by the question on the screen, however
+  // slow the build (a sanitizer build, two cores) was in getting there.
+  bool program_waits_for_key() {
+    int pid = 0;
+    return wait_until([&] {
+      if (pid == 0) pid = program_pid();
+      return pid != 0 && asleep_on_input(pid);
+    });
+  }
+  // Keys once the question shows and the program waits for its answer.
+  bool answer(const std::string& question, const std::vector<std::string>& names) {
+    if (!wait_for(question) || !program_waits_for_key()) return false;
+    keys(names);
+    return true;
+  }
+
   // A key for a program whose screen does not show (stdout redirected):
   // sent once the program sleeps on its input, and waited for until it
   // has read it and sleeps again.

@@ -48,7 +48,7 @@ std::string AliasNumbers::next(std::string_view host) {
   std::size_t dot = rest.rfind('.');
   std::string base = alias_part(rest.substr(0, dot), 8);
   std::string ext = dot == std::string_view::npos ? std::string() : alias_part(rest.substr(dot + 1), 3);
-  if (base.empty()) base = "_";
+  if (base.empty()) base.push_back('_');
   long long first = 1;
   for (std::size_t digits = 1;; ++digits, first *= 10) {
     // 8 - width wraps for numbers of eight digits, as it always has: the
