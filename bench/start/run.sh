@@ -8,10 +8,12 @@
 # Then, where strace is installed, the host calls of one piped run.
 #
 # With BEFORE set to the output folder of another build, that build's piped
-# run is timed in the same run as well.
+# run is timed in the same run as well. The runs take place in a new folder
+# under WORK_IN (default /tmp); on a tmpfs such as /dev/shm the flushes of
+# the new files to the disk cost nothing and the figures show the work alone.
 #
 #   bench/start/run.sh [build-dir]      (default: build-release, as scripts/kalvisto makes it)
-#   RUNS=500 BEFORE=old/build-release/out bench/start/run.sh build-release
+#   RUNS=500 BEFORE=old/build-release/out WORK_IN=/dev/shm bench/start/run.sh build-release
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,7 +27,7 @@ command -v hyperfine >/dev/null || { echo "missing: hyperfine" >&2; exit 1; }
 type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
 [ "$type" = Release ] || echo "note: $build is a ${type:-unknown} build; the figures are meant for Release" >&2
 
-work=$(mktemp -d /tmp/kvstartXXXXXX)
+work=$(mktemp -d "${WORK_IN:-/tmp}/kvstartXXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 # The floor as the build made it, or made here as a Release build makes C.
