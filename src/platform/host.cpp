@@ -27,7 +27,7 @@ void restore_at_exit() { TerminalSession::emergency_end(false); }
 
 }  // namespace
 
-int run_on_host(int argc, char** argv, void (*program)()) {
+int run_on_host(int argc, char** argv, const std::function<void()>& program) {
   host::install_signals();
   const TerminalCaps caps = terminal_caps(std::getenv("TERM"));
   const char* no_color = std::getenv("NO_COLOR");
@@ -68,7 +68,10 @@ int run_on_host(int argc, char** argv, void (*program)()) {
     keyboard.end_is_hang_up = true;
     mouse.pump = [&keyboard] { keyboard.pump(0); };
     terminal_display.poll_input = [&keyboard] { keyboard.pump(0); };
-    host::set_resize_handler([&terminal_display] { terminal_display.resized(); });
+    host::set_resize_handler([&terminal_display, &keyboard] {
+      terminal_display.resized();
+      keyboard.note_resize();
+    });
     host::set_continue_handler([&session, &terminal_display] {
       session.resume();
       terminal_display.resized();

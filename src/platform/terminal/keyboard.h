@@ -38,6 +38,9 @@ class HostKeyboard : public Keyboard {
   // show the screen): keys wait until it is false again.
   std::function<bool()> keys_wait;
   void set_mouse(TerminalMouse* m) { mouse_ = m; }
+  // The terminal has changed its size: the next await_input() returns, so
+  // a screen laid out on the terminal's rows is laid out anew.
+  void note_resize() { resized_ = true; }
 
   // Reads what has come, waiting up to timeout_ms (-1: until something
   // comes) for input. True when a key or a mouse report arrived.
@@ -54,6 +57,7 @@ class HostKeyboard : public Keyboard {
   std::vector<InputEvent> events_;
   TerminalMouse* mouse_ = nullptr;
   bool mouse_came_ = false;
+  bool resized_ = false;
 };
 
 }  // namespace kal
