@@ -28,6 +28,7 @@ struct ProcessRun {
   std::vector<std::string> env;  // NAME=value, the whole environment
   std::string input;             // standard input; it ends after these bytes
   bool errors_too = false;       // standard error into the output as well
+  bool errors_apart = false;     // standard error collected on its own (in errors)
   rlim_t file_size_limit = RLIM_INFINITY;  // stands in for a full disk
   int seconds = 120;
 };
@@ -35,6 +36,7 @@ struct ProcessRun {
 struct ProcessResult {
   int code = -1;        // exit code, or 128 + the signal that ended it
   std::string output;   // what it wrote to standard output
+  std::string errors;   // what it wrote to standard error, with errors_apart
   bool killed = false;  // it ran past its deadline
   long max_rss_kb = 0;  // the most memory it held
 };
@@ -50,11 +52,15 @@ inline std::vector<std::string> test_environment(const std::string& name, const 
 
 inline ProcessResult run_process(const ProcessRun& run) {
   ProcessResult r;
-  int in[2], out[2];
+  int in[2], out[2] = {-1, -1}, err[2] = {-1, -1};
   if (pipe(in) != 0) return r;
-  if (pipe(out) != 0) {
+  if (pipe(out) != 0 || (run.errors_apart && pipe(err) != 0)) {
     close(in[0]);
     close(in[1]);
+    if (out[0] >= 0) {
+      close(out[0]);
+      close(out[1]);
+    }
     return r;
   }
   std::vector<std::string> env_s = run.env;
@@ -71,7 +77,11 @@ inline ProcessResult run_process(const ProcessRun& run) {
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
-    if (run.errors_too) {
+    if (run.errors_apart) {
+      dup2(err[1], 2);
+      close(err[0]);
+      close(err[1]);
+    } else if (run.errors_too) {
       dup2(out[1], 2);
     } else if (int devnull = open("/dev/null", O_WRONLY); devnull >= 0) {
       dup2(devnull, 2);
@@ -94,9 +104,11 @@ inline ProcessResult run_process(const ProcessRun& run) {
   }
   close(in[0]);
   close(out[1]);
+  if (err[1] >= 0) close(err[1]);
   if (pid < 0) {
     close(in[1]);
     close(out[0]);
+    if (err[0] >= 0) close(err[0]);
     return r;
   }
   // A program that stops reading early must not end the test with SIGPIPE.
@@ -108,15 +120,18 @@ inline ProcessResult run_process(const ProcessRun& run) {
   if (run.input.empty()) close(in[1]);
   bool input_open = !run.input.empty();
   char buf[65536];
-  for (;;) {
+  bool out_open = true, err_open = err[0] >= 0;
+  while (out_open || err_open) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       kill(pid, SIGKILL);
       r.killed = true;
       break;
     }
-    pollfd p[2] = {{out[0], POLLIN, 0}, {input_open ? in[1] : -1, POLLOUT, 0}};
-    if (poll(p, 2, static_cast<int>(left.count())) <= 0) continue;
+    pollfd p[3] = {{out_open ? out[0] : -1, POLLIN, 0},
+                   {input_open ? in[1] : -1, POLLOUT, 0},
+                   {err_open ? err[0] : -1, POLLIN, 0}};
+    if (poll(p, 3, static_cast<int>(left.count())) <= 0) continue;
     if (input_open && (p[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t n = write(in[1], run.input.data() + written, run.input.size() - written);
       if (n > 0) written += static_cast<std::size_t>(n);
@@ -125,14 +140,24 @@ inline ProcessResult run_process(const ProcessRun& run) {
         input_open = false;
       }
     }
-    if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+    if (out_open && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       ssize_t n = read(out[0], buf, sizeof buf);
-      if (n <= 0) break;
-      r.output.append(buf, static_cast<std::size_t>(n));
+      if (n <= 0)
+        out_open = false;
+      else
+        r.output.append(buf, static_cast<std::size_t>(n));
+    }
+    if (err_open && (p[2].revents & (POLLIN | POLLHUP | POLLERR))) {
+      ssize_t n = read(err[0], buf, sizeof buf);
+      if (n <= 0)
+        err_open = false;
+      else
+        r.errors.append(buf, static_cast<std::size_t>(n));
     }
   }
   if (input_open) close(in[1]);
   close(out[0]);
+  if (err[0] >= 0) close(err[0]);
   sigaction(SIGPIPE, &old, nullptr);
   int status = 0;
   rusage usage{};
