@@ -92,25 +92,26 @@ bool load(const std::string& name, std::vector<std::uint8_t>& bytes, std::string
 }
 
 // One line per record, CP437 as its Unicode characters, trailing blanks
-// dropped; written in pieces so a long text needs no second copy.
+// dropped; written in pieces so a long text needs no second copy. False
+// when the output failed; a reader that went away ends the writing.
 bool write_text(const PagerFile& f) {
   std::string out;
   constexpr std::size_t kPiece = 1 << 16;
   out.reserve(kPiece + 4 * kRecordLength + 1);
-  bool ok = true;
-  for (std::size_t i = 0; i < f.count && ok; ++i) {
+  for (std::size_t i = 0; i < f.count; ++i) {
     const std::uint8_t* r = f.record(i);
     int end = kRecordLength;
     while (end > 0 && r[end - 1] == ' ') --end;
     for (int c = 0; c < end; ++c) append_utf8(out, kCp437ToUnicode[r[c]]);
     out += '\n';
-    if (out.size() >= kPiece) {
-      ok = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+    if (out.size() >= kPiece || i + 1 == f.count) {
+      CommandOutput written = write_command_output(out);
+      if (written == CommandOutput::failed) return false;
+      if (written == CommandOutput::reader_gone) return true;
       out.clear();
     }
   }
-  if (ok && !out.empty()) ok = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
-  return std::fflush(stdout) == 0 && ok;
+  return true;
 }
 
 }  // namespace

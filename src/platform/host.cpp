@@ -1,7 +1,10 @@
 #include "platform/host.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -25,7 +28,41 @@ namespace {
 
 void restore_at_exit() { TerminalSession::emergency_end(false); }
 
+bool g_reader_gone = false;
+
 }  // namespace
+
+CommandOutput write_command_output(std::string_view bytes) {
+  // A closed pipe is told by the write's error, not by a signal.
+  static const bool pipe_signal_ignored = [] {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    return ::sigaction(SIGPIPE, &ignore, nullptr) == 0;
+  }();
+  (void)pipe_signal_ignored;
+  if (g_reader_gone) return CommandOutput::reader_gone;
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDOUT_FILENO, p, left);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      struct pollfd wait = {STDOUT_FILENO, POLLOUT, 0};
+      ::poll(&wait, 1, 100);
+    } else if (n < 0 && errno == EPIPE) {
+      g_reader_gone = true;
+      return CommandOutput::reader_gone;
+    } else {
+      return CommandOutput::failed;
+    }
+  }
+  return CommandOutput::written;
+}
 
 int run_on_host(int argc, char** argv, const std::function<void()>& program) {
   host::install_signals();

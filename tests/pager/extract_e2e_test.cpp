@@ -119,6 +119,21 @@ TEST_F(Extract, WhatCannotBeReadBackIsOneLineOnStderrAndNothingOnStdout) {
   }
 }
 
+// A reader that stops early takes nothing from the run, as for the screen;
+// an output that cannot be written is an error.
+TEST_F(Extract, AReaderThatStopsEarlyChangesNothingAFullDiskIsAnError) {
+  dir.write("LANG.COM", as_string(pager_file(PagerText{numbered_lines(20000)})));
+  ProcessRun run;
+  run.program = "/bin/bash";
+  run.args = {"-c", "kalvisto -x LANG.COM | head -c 100 >/dev/null; echo \"${PIPESTATUS[0]}\"; "
+                    "kalvisto -x LANG.COM >/dev/full; echo \"$?\""};
+  run.cwd = dir.path;
+  run.env = {"PATH=" + kOut.string() + ":/usr/bin:/bin", "LANG=C.UTF-8"};
+  run.errors_too = true;
+  ProcessResult r = run_process(run);
+  EXPECT_EQ(r.output, "0\nkalvisto: LANG.COM: der Text kann nicht ausgegeben werden\n1\n");
+}
+
 // The texts of the benchmarks: the conversion's generated ones (CP437 with
 // CR LF and TABs, UTF-8 with LF), its one-line text, the manual, the
 // licence texts and CMake's manual pages of the compression's.
