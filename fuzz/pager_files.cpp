@@ -1,9 +1,11 @@
-// A pager file read back (--show, --extract), on any bytes: nothing is
-// read past the file (AddressSanitizer sees its exact end); a file read
-// whole is its stub, the records and the ESC, rebuilt byte for byte from
-// what the reader gave; a file refused as cut has no ESC where a record
-// would begin, one refused as damaged holds a byte the writer never
-// leaves or bytes after its end.
+// A pager file read back (--show, --extract), on any bytes and in each of
+// its forms (the seeds hold a plain, a long, an EXE and a packed one):
+// nothing is read past the file (AddressSanitizer sees its exact end); a
+// file read whole gives its plain form as the stub, the records and the
+// ESC, rebuilt byte for byte from what the reader gave, and a plain file
+// is that whole; behind a shipped stub, a file refused as cut has no ESC
+// where a record would begin, one refused as damaged holds a byte the
+// writer never leaves or bytes after its end.
 //
 // Input: a first byte; with its high bit set, the rest follows one of the
 // shipped stubs (tests/fixtures/stubs, the low three bits choose), as the
@@ -87,7 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       rebuilt.insert(rebuilt.end(), rec, rec + kRecordLength);
     }
     rebuilt.push_back(27);
-    expect(rebuilt == given, "stub, records and ESC are the whole file");
+    const Bytes plain(f.bytes.begin(), f.bytes.begin() + static_cast<long>(rebuilt.size()));
+    expect(rebuilt == plain, "stub, records and ESC are the plain form");
+    if (f.form == PagerFileForm::plain) expect(rebuilt == given, "the plain form is the whole file");
+    if (f.form == PagerFileForm::plain || f.form == PagerFileForm::long_form)
+      expect(f.bytes.size() == rebuilt.size(), "nothing follows the ESC");
     if (stub_length) expect(f.first == stub_length, "the records follow the stub");
   } else if (stub_length) {
     // Past a stub the reader knows, only the text can be at fault.

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "app/stub_layout.h"
+
 namespace kal {
 
 namespace {
@@ -16,22 +18,29 @@ struct Fnv {
   }
 };
 
-bool patched(std::size_t i) { return i == 8 || i == 9 || (i >= 32 && i < 96); }
+// The colours at 8 and 9 and the note at 32 to 95 in every stub; bytes 4
+// to 7, which the stubs with a table keep for the long form's header and
+// image, and which are zero in every stub as built.
+bool patched(std::size_t i) {
+  using namespace stub_layout;
+  return (i >= kHeaderLength && i <= kStatusAttr) || (i >= kNote && i < kNote + kNoteRoom);
+}
 
 // Each stub as it was on the main line, from the first to today's. The
 // test of this table builds pager files with the very stubs (from
 // tests/fixtures/stubs/, which scripts/shipped-stubs makes from the
 // history) and checks the one in kalvisto.ovl is the last; a changed stub
 // adds its line here before it ships.
-constexpr std::array<ShippedStub, 8> kStubs = {{
-    {621, 0x34a907bb0c06d8b9, 0x480941287ef383ec},   // the first: 24 rows from memory
-    {640, 0x34a907bb0c06d8b9, 0x1f43ac9b8faa83cc},   // 43 and 50 rows become mode 3
-    {642, 0x34a907bb0c06d8b9, 0xe2e1d4539a3cd48f},   // a stack pointer of 0
-    {636, 0x34a907bb0c06d8b9, 0xc4c3dcade5d976cb},   // the status line with the note
-    {640, 0x34a907bb0c06d8b9, 0x26c767d6e313952f},   // first line and total
-    {647, 0x34a907bb0c06d8b9, 0x645fa86008d617c8},   // monochrome of 43 or 50 rows
-    {2033, 0x75d3cf863ff2a155, 0x201a5394c79922b4},  // any length from its file, search, help
-    {2036, 0x75d3cf863ff2a155, 0x72e00fcef571dea0},  // the help page in the text colour
+constexpr std::array<ShippedStub, 9> kStubs = {{
+    {621, 0xf76b230e895e1449, 0x838a7705d7ce7c1c},   // the first: 24 rows from memory
+    {640, 0xf76b230e895e1449, 0x676ee6fba02195dc},   // 43 and 50 rows become mode 3
+    {642, 0xf76b230e895e1449, 0x00a04fb51285575f},   // a stack pointer of 0
+    {636, 0xf76b230e895e1449, 0x09c6380b1a35d2db},   // the status line with the note
+    {640, 0xf76b230e895e1449, 0x4482a83c02317abf},   // first line and total
+    {647, 0xf76b230e895e1449, 0x1082860568e6be38},   // monochrome of 43 or 50 rows
+    {2033, 0xd842c6c9a9edd1a5, 0x9bd3ff8f74b36404},  // any length from its file, search, help
+    {2036, 0xd842c6c9a9edd1a5, 0x8f55e925fa1db8f0},  // the help page in the text colour
+    {2105, 0x400f12a7e532f158, 0xb610f690fc1c5f70},  // its table at the front; the long form
 }};
 
 }  // namespace

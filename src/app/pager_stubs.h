@@ -3,7 +3,8 @@
 // one it ships now and every earlier one, so that a pager file is known by
 // its stub whatever colours and creator note the writer gave it. Each is
 // kept as its length and two signatures of its bytes: the bytes the writer
-// patches (the colours at 8 and 9, the note at 32 to 95) count in neither.
+// patches (the long form's fields at 4 to 7, the colours at 8 and 9, the
+// note at 32 to 95) count in neither.
 #include <cstdint>
 #include <span>
 
@@ -11,7 +12,7 @@ namespace kal {
 
 struct ShippedStub {
   std::uint32_t length;
-  std::uint64_t head;       // bytes 0-7 and 10-31, so a file cut short is still known
+  std::uint64_t head;       // bytes 0-3 and 10-31, so a file cut short is still known
   std::uint64_t signature;  // every byte but the patched ones
 };
 

@@ -82,7 +82,8 @@ TEST_F(Extract, AFileOfTheFirstStubReadsBackToo) {
 TEST_F(Extract, WhatCannotBeReadBackIsOneLineOnStderrAndNothingOnStdout) {
   const Bytes good = pager_file(PagerText{numbered_lines(3)});
   dir.write("BRIEF.TXT", "Lieber Hans,\r\nes geht mir gut.\r\n");
-  dir.write("PROG.EXE", as_string(mz_from_com(good)));
+  const std::string other = "\xB4\x4C\xCD\x21";  // another program: mov ah, 4Ch; int 21h
+  dir.write("PROG.EXE", as_string(mz_from_com(Bytes(other.begin(), other.end()))));
   dir.write("HALB.COM", as_string(Bytes(good.begin(), good.begin() + static_cast<long>(good.size()) - 100)));
   Bytes bad = good;
   bad[bad.size() - 50] = 9;  // a TAB, which the writer never leaves in a record
@@ -115,6 +116,40 @@ TEST_F(Extract, WhatCannotBeReadBackIsOneLineOnStderrAndNothingOnStdout) {
       EXPECT_EQ(r.code, 1);
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(r.err, line + "\n");
+    }
+  }
+}
+
+// Converts through the dialogue in plain mode: the margin typed, both
+// colours as offered (the defaults on the first run, the same on the
+// next), compressed or not.
+Ran convert(const TempDir& dir, const std::string& source, const std::string& target, int margin,
+            bool compress = false) {
+  std::string keys = margin == 1 ? "\r" : "\x19" + std::to_string(margin) + "\r";
+  return kalvisto({source, target}, dir.path, keys + "\r\r" + (compress ? "J" : "N"));
+}
+
+// What the program writes, as it writes it: the plain form, the long form
+// from 65,280 bytes on, and each of them compressed (a text too short to
+// get smaller stays plain).
+TEST_F(Extract, EveryFormTheProgramWritesGivesItsTextBack) {
+  for (int lines : {3, 300, 1000}) {
+    std::string text, want;
+    for (int i = 1; i <= lines; ++i) {
+      text += "Zeile " + std::to_string(i) + ": Grüße\n";
+      want += " Zeile " + std::to_string(i) + ": Grüße\n";
+    }
+    dir.write("text.txt", text);
+    for (bool compress : {false, true}) {
+      if (compress && lines < 300) continue;
+      SCOPED_TRACE(std::to_string(lines) + (compress ? " lines, compressed" : " lines"));
+      fs::remove(dir / "A.COM");
+      ASSERT_EQ(convert(dir, "text.txt", "a", 1, compress).code, 0);
+      const std::string file = dir.read("A.COM");
+      EXPECT_EQ(file.rfind("MZ", 0) == 0, compress || lines == 1000) << "the form asked for";
+      Ran x = kalvisto({"-x", "A.COM"}, dir.path);
+      EXPECT_EQ(x.code, 0) << x.err;
+      EXPECT_EQ(x.out, want);
     }
   }
 }
@@ -165,14 +200,6 @@ std::vector<std::pair<std::string, std::string>> bench_texts(const TempDir& dir)
   manual.resize(std::min<std::size_t>(manual.size(), 500 * 1024));
   texts.push_back({"CMake's manual pages", manual});
   return texts;
-}
-
-// Converts through the dialogue in plain mode: the margin typed, both
-// colours as offered (the defaults on the first run, the same on the
-// next), no compression.
-Ran convert(const TempDir& dir, const std::string& source, const std::string& target, int margin) {
-  std::string keys = margin == 1 ? "\r" : "\x19" + std::to_string(margin) + "\r";
-  return kalvisto({source, target}, dir.path, keys + "\r\rN");
 }
 
 TEST_F(Extract, EveryBenchTextComesBackSoItsConversionGivesTheSameRecords) {
