@@ -5,6 +5,7 @@
 
 #include "app/compression.h"
 #include "app/dialogue.h"
+#include "app/own_files.h"
 #include "app/pager_writer.h"
 #include "app/settings.h"
 #include "errors/runtime_report.h"
@@ -39,18 +40,30 @@ Str format_bytes(std::int64_t v) {
   return Str(out);
 }
 
-[[noreturn]] void disk_space_stop(int drive, std::int64_t free, std::int64_t needed) {
+// dir: the folder that was to hold the target.
+[[noreturn]] void disk_space_stop(const Str& dir, std::int64_t free, std::int64_t needed) {
   Console& con = pc().con;
   close_window();
   con.set_attr(15);
   con.gotoxy(1, 8);
-  Str dir = pc().dos.current_dir(drive);
   con.write('\a');
   con.write("Auf Laufwerk ");
   con.write_glyphs(dir);
   con.writeln(" sind nur " + format_bytes(free) + " Bytes frei!");
   con.writeln("Brauche jedoch mindestens " + format_bytes(needed) + " Bytes freier Speicherplatz!");
   halt(kExitAbort);
+}
+
+// Twice the source and a little, on the file system that is to hold the
+// target: figured in 64 bits, so a huge source can never wrap round to a
+// small need.
+void check_disk_space(const Str& target, std::int64_t source_size) {
+  const std::int64_t needed = 2 * source_size + 4000;
+  const std::int64_t free = pc().dos.disk_free_at(target);
+  if (free >= needed) return;
+  const Str path = full_path(target);  // "C:\OUT\BRIEF.COM"
+  std::size_t cut = path.view().rfind('\\');
+  disk_space_stop(cut == std::string_view::npos ? path : path.substr(0, cut <= 2 ? 3 : cut), free, needed);
 }
 
 // note: the compression step's line when a compression asked for did not
@@ -216,13 +229,6 @@ void run_program() {
   if (dos.find_first(names.source, kAttrAny, rec) != 0) error_exit("Quell");
   const std::int64_t size = rec.size;
 
-  // Twice the source and a little: figured in 64 bits, so a huge source can
-  // never wrap round to a small need.
-  const int drive = names.source[0] - 64;
-  const std::int64_t needed = 2 * size + 4000;
-  const std::int64_t free = dos.disk_free(drive);
-  if (free < needed) disk_space_stop(drive, free, needed);
-
   Str target;
   if (params == 2) {
     target = dos.param(2);
@@ -238,6 +244,8 @@ void run_program() {
   // before a line of it is read, and report an empty pager file as success.
   // A link is the same file under another name.
   if (dos.same_file(names.target, names.source)) error_exit("Ziel");
+  if (is_own_file(names.target)) error_exit("Ziel");
+  check_disk_space(names.target, size);
 
   const int margin = options_step();
   PagerJob job;
