@@ -1,9 +1,9 @@
 #include "app/pager_commands.h"
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -82,9 +82,15 @@ bool load(const std::string& name, std::vector<std::uint8_t>& bytes, std::string
     why = "keine Pager-Datei von Kalvisto";
     return false;
   }
+  // In one read of the size the file has when it is opened.
   std::ifstream in(name, std::ios::binary);
-  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) {
+  const std::uintmax_t size = fs::file_size(name, ec);
+  if (in && !ec) {
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  if (!in || ec) {
     why = "Datei kann nicht gelesen werden";
     return false;
   }
@@ -95,14 +101,25 @@ bool load(const std::string& name, std::vector<std::uint8_t>& bytes, std::string
 // dropped; written in pieces so a long text needs no second copy. False
 // when the output failed; a reader that went away ends the writing.
 bool write_text(const PagerFile& f) {
+  // Each byte's UTF-8 once, not once per character of the text.
+  static const std::array<std::string, 256> utf8 = [] {
+    std::array<std::string, 256> t;
+    for (int b = 0; b < 256; ++b) append_utf8(t[static_cast<std::size_t>(b)], kCp437ToUnicode[static_cast<std::size_t>(b)]);
+    return t;
+  }();
   std::string out;
   constexpr std::size_t kPiece = 1 << 16;
-  out.reserve(kPiece + 4 * kRecordLength + 1);
+  out.reserve(kPiece + 3 * kRecordLength + 1);
   for (std::size_t i = 0; i < f.count; ++i) {
     const std::uint8_t* r = f.record(i);
     int end = kRecordLength;
     while (end > 0 && r[end - 1] == ' ') --end;
-    for (int c = 0; c < end; ++c) append_utf8(out, kCp437ToUnicode[r[c]]);
+    for (int c = 0; c < end; ++c) {
+      if (r[c] < 0x80)
+        out += static_cast<char>(r[c]);
+      else
+        out += utf8[r[c]];
+    }
     out += '\n';
     if (out.size() >= kPiece || i + 1 == f.count) {
       CommandOutput written = write_command_output(out);
