@@ -48,10 +48,6 @@ bool plain_record(const std::uint8_t* r) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 PagerReading refused(PagerFault fault) {
   PagerReading r;
   r.fault = fault;

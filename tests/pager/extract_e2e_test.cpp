@@ -170,8 +170,9 @@ TEST_F(Extract, AReaderThatStopsEarlyChangesNothingAFullDiskIsAnError) {
 }
 
 // The texts of the benchmarks: the conversion's generated ones (CP437 with
-// CR LF and TABs, UTF-8 with LF), its one-line text, the manual, the
-// licence texts and CMake's manual pages of the compression's.
+// CR LF and TABs, UTF-8 with LF) and its one-line text; the compression's
+// manual, licence texts, CMake's manual pages and Allegro 4's manual; the
+// text of the extract benchmark.
 std::vector<std::pair<std::string, std::string>> bench_texts(const TempDir& dir) {
   std::vector<std::pair<std::string, std::string>> texts;
   const std::string make = KALVISTO_SOURCE_DIR "/bench/conversion/make_text.sh";
@@ -199,6 +200,24 @@ std::vector<std::pair<std::string, std::string>> bench_texts(const TempDir& dir)
   for (const auto& p : pages) manual += TempDir::read_file(p);
   manual.resize(std::min<std::size_t>(manual.size(), 500 * 1024));
   texts.push_back({"CMake's manual pages", manual});
+  // The DOS-era text: the first 7,000 lines of Allegro 4's manual.
+  const fs::path allegro = "/usr/share/doc/allegro4-doc/allegro.txt.gz";
+  EXPECT_TRUE(fs::exists(allegro)) << allegro << " is missing: scripts/deps installs allegro4-doc";
+  ProcessRun zcat;
+  zcat.program = "/usr/bin/zcat";
+  zcat.args = {allegro.string()};
+  std::string dos_text = run_process(zcat).output;
+  std::size_t end = 0;
+  for (int line = 0; line < 7000 && end != std::string::npos; ++line) {
+    const std::size_t lf = dos_text.find('\n', end);
+    end = lf == std::string::npos ? lf : lf + 1;
+  }
+  if (end != std::string::npos) dos_text.resize(end);
+  texts.push_back({"Allegro 4's manual", dos_text});
+  // The text that -x reads back in its own benchmark.
+  std::string lines;
+  for (int i = 1; i <= 2000; ++i) lines += "Zeile " + std::to_string(i) + ": Grüße aus dem Text, der wieder gelesen wird\n";
+  texts.push_back({"the extract benchmark's text", lines});
   return texts;
 }
 
