@@ -8,7 +8,7 @@ namespace {
 
 // In the program's own German, with the exit codes as the manual has them.
 constexpr std::string_view kUsage =
-    R"(Aufruf: kalvisto [Quelldatei] [Zieldatei]
+    R"(Aufruf: kalvisto [-e Kodierung] [Quelldatei] [Zieldatei]
         kalvisto --show PAGERDATEI
         kalvisto -x PAGERDATEI | --extract PAGERDATEI
         kalvisto /LIST
@@ -18,9 +18,11 @@ Kalvisto macht aus einer Textdatei eine Pager-Datei: ein DOS-Programm, das
 den Text seitenweise anzeigt. Fehlt die Quelldatei, fragt Kalvisto nach
 beiden Namen; fehlt nur die Zieldatei, nach ihr (".COM" wird angehängt,
 wenn der Name keinen Punkt hat). Den linken Rand und die beiden Farben
-fragt es immer ab. Vorher prüft es sich selbst auf Virenbefall
-(Checksummendatei KALVISTO.XXX); /LIST zeigt stattdessen die Liste der
-177 Viren, die es an ihrer Größe erkennt.
+fragt es immer ab. -e (--encoding=) nennt den Zeichensatz der Quelldatei
+(cp437, utf-8, utf-16, windows-1252, latin1 oder ein Name, den iconv
+kennt); sonst erkennt Kalvisto ihn am Text. Vorher prüft es sich selbst
+auf Virenbefall (Checksummendatei KALVISTO.XXX); /LIST zeigt
+stattdessen die Liste der 177 Viren, die es an ihrer Größe erkennt.
 
 --show blättert eine Pager-Datei im Terminal durch, mit den Tasten des
 Pagers (F1 zeigt sie) auf allen Zeilen des Terminals; -x (--extract)

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "app/command_options.h"
 #include "app/help_switches.h"
 #include "app/main_flow.h"
 #include "app/pager_commands.h"
@@ -12,5 +13,11 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 && written ? 0 : 1;
   }
   if (auto code = kal::run_pager_command(argc, argv)) return *code;
-  return kal::run_on_host(argc, argv, kal::run_program);
+  kal::CommandLine cl = kal::read_command_line(argc, argv);
+  if (!cl.error.empty()) {
+    std::fputs(cl.error.c_str(), stderr);
+    return 1;
+  }
+  const int count = static_cast<int>(cl.args.size()) - 1;
+  return kal::run_on_host(count, cl.args.data(), [&cl] { kal::run_program(cl.options); });
 }

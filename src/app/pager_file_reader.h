@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/pager_record.h"
+#include "text/record_layout.h"
 #include "platform/dos_string.h"
 #include "platform/pc_codes.h"
 

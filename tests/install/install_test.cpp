@@ -104,7 +104,7 @@ TEST(Install, TypedThroughPathFromAnotherFolder) {
 
   RunResult help = typed({"--help"});
   EXPECT_EQ(help.code, 0);
-  EXPECT_EQ(help.screen.rfind("Aufruf: kalvisto [Quelldatei] [Zieldatei]\n", 0), 0u) << help.screen;
+  EXPECT_EQ(help.screen.rfind("Aufruf: kalvisto [-e Kodierung] [Quelldatei] [Zieldatei]\n", 0), 0u) << help.screen;
   RunResult version = typed({"--version"});
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.screen, "kalvisto " KALVISTO_VERSION "\n");
