@@ -67,14 +67,17 @@ CommandOutput write_command_output(std::string_view bytes) {
 
 int run_on_host(int argc, char** argv, const std::function<void()>& program) {
   host::install_signals();
-  const TerminalCaps caps = terminal_caps(std::getenv("TERM"));
+  const bool keys_from_terminal = ::isatty(STDIN_FILENO);
+  const bool screen_on_terminal = keys_from_terminal && ::isatty(STDOUT_FILENO);
+  // What the terminal can do is read only when its screen is used: plain
+  // mode writes text without colours, cursor or mouse, and a script's run
+  // is spared the terminfo lookup.
+  const TerminalCaps caps = screen_on_terminal ? terminal_caps(std::getenv("TERM")) : TerminalCaps{};
   const char* no_color = std::getenv("NO_COLOR");
-  const bool monochrome = (no_color && *no_color) || caps.colours < 8;
+  const bool monochrome = (no_color && *no_color) || (screen_on_terminal && caps.colours < 8);
 
   TerminalSession session;
-  const bool keys_from_terminal = ::isatty(STDIN_FILENO);
-  const bool terminal = keys_from_terminal && ::isatty(STDOUT_FILENO) &&
-                        session.begin(STDIN_FILENO, STDOUT_FILENO, caps);
+  const bool terminal = screen_on_terminal && session.begin(STDIN_FILENO, STDOUT_FILENO, caps);
   // Plain mode with a person at the keyboard (only stdout redirected):
   // the keys are read raw all the same, not a line at a time.
   if (!terminal && keys_from_terminal) session.begin_keys(STDIN_FILENO);
