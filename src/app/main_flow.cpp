@@ -17,6 +17,7 @@
 #include "screen/windows.h"
 #include "selftest/self_test.h"
 #include "util/file_lookup.h"
+#include "util/found_files.h"
 #include "util/format.h"
 #include "util/target_name.h"
 
@@ -213,7 +214,7 @@ void run_program(const RunOptions& options) {
   self_test("kalvisto");
 
   Str doc;
-  if (!file_lookup("kalvisto.doc", doc)) error_exit("Dokumentation");
+  if (!find_own_file("kalvisto.doc", doc)) error_exit("Dokumentation");
 
   banner();
   set_background(4);

@@ -151,6 +151,14 @@ class Dos {
   int get_file_attr(const Str& name, std::uint8_t& attr);  // 0 ok
   // Whether two names lead to one file (links followed), however spelled.
   bool same_file(const Str& a, const Str& b);
+  // Which host file a name leads to (links followed): equal for two names
+  // exactly when same_file() holds, so one name can be held against many
+  // with a single look each. Nothing when the name leads to no file.
+  struct FileId {
+    std::uint64_t device = 0, inode = 0;
+    bool operator==(const FileId&) const = default;
+  };
+  std::optional<FileId> file_id(const Str& name);
   std::int64_t disk_free(int drive);  // drive 0 current, 3 C:; -1 invalid
   // The free space of the file system that holds name (a file or a
   // folder), or would hold it: a name not there yet counts where its

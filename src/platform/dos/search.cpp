@@ -236,11 +236,16 @@ int Dos::get_file_attr(const Str& name, std::uint8_t& attr) {
 }
 
 bool Dos::same_file(const Str& a, const Str& b) {
-  if (a.empty() || b.empty() || host_names::has_wildcards(a.view()) || host_names::has_wildcards(b.view())) return false;
-  auto ra = folders_->resolve(a.view()), rb = folders_->resolve(b.view());
-  struct stat sa, sb;
-  if (ra.status || rb.status || stat(ra.path.c_str(), &sa) != 0 || stat(rb.path.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  std::optional<FileId> ia = file_id(a);
+  return ia && *ia == file_id(b);
+}
+
+std::optional<Dos::FileId> Dos::file_id(const Str& name) {
+  if (name.empty() || host_names::has_wildcards(name.view())) return std::nullopt;
+  auto r = folders_->resolve(name.view());
+  struct stat st;
+  if (r.status || stat(r.path.c_str(), &st) != 0) return std::nullopt;
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 }  // namespace kal
