@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,9 +91,12 @@ int run_on_host(int argc, char** argv, const std::function<void()>& program) {
   HostKeyboard keyboard(STDIN_FILENO);
   TerminalMouse mouse(terminal && caps.mouse);
   HostSpeaker speaker(terminal ? STDOUT_FILENO : -1);
-  TerminalDisplay terminal_display(STDOUT_FILENO, monochrome, caps.shapes);
+  // The terminal's display is made only for a terminal: its tables of
+  // colour sequences are of no use to plain mode.
+  std::optional<TerminalDisplay> terminal_screen;
+  if (terminal) terminal_screen.emplace(STDOUT_FILENO, monochrome, caps.shapes);
   PlainDisplay plain_display(STDOUT_FILENO);
-  Display& display = terminal ? static_cast<Display&>(terminal_display) : plain_display;
+  Display& display = terminal ? static_cast<Display&>(*terminal_screen) : plain_display;
 
   Pc machine(keyboard, mouse, clock, speaker, display, dos, monochrome ? 7 : 3);
   Pc* previous = install_pc(&machine);
@@ -104,25 +108,25 @@ int run_on_host(int argc, char** argv, const std::function<void()>& program) {
   if (terminal) {
     // Nothing may happen unseen: while the screen cannot be shown, keys
     // typed are dropped; the hint on enlarging wakes the wait in time.
-    keyboard.screen_unseen = [&terminal_display] { return terminal_display.too_small(); };
-    keyboard.wake_at = [&terminal_display] { return terminal_display.hint_due(); };
-    if (caps.size_request) terminal_display.ask_to_fit();
+    keyboard.screen_unseen = [&terminal_screen] { return terminal_screen->too_small(); };
+    keyboard.wake_at = [&terminal_screen] { return terminal_screen->hint_due(); };
+    if (caps.size_request) terminal_screen->ask_to_fit();
     keyboard.set_mouse(&mouse);
     keyboard.end_is_hang_up = true;
     mouse.pump = [&keyboard] { keyboard.pump(0); };
-    terminal_display.poll_input = [&keyboard] { keyboard.pump(0); };
+    terminal_screen->poll_input = [&keyboard] { keyboard.pump(0); };
     // A button held through a resize or a stop counts as released: its
     // release may have come while the screen could not be seen. A resize
     // also ends the wait for input, so a screen laid out on the
     // terminal's rows is laid out anew.
-    host::set_resize_handler([&terminal_display, &mouse, &keyboard] {
-      terminal_display.resized();
+    host::set_resize_handler([&terminal_screen, &mouse, &keyboard] {
+      terminal_screen->resized();
       mouse.release_held();
       keyboard.note_resize();
     });
-    host::set_continue_handler([&session, &terminal_display, &mouse, &keyboard] {
+    host::set_continue_handler([&session, &terminal_screen, &mouse, &keyboard] {
       session.resume();
-      terminal_display.resized();
+      terminal_screen->resized();
       mouse.release_held();
       keyboard.note_resize();  // the terminal may have changed while stopped
     });
@@ -155,7 +159,7 @@ int run_on_host(int argc, char** argv, const std::function<void()>& program) {
     machine.con.flush();  // the last screen stays in the terminal
     // A screen the terminal was too small to show is written out below
     // the request, as plain mode writes it.
-    const bool unseen = terminal_display.too_small();
+    const bool unseen = terminal_screen->too_small();
     session.end(broke && !unseen);
     host::set_resize_handler(nullptr);
     if (unseen) {
