@@ -79,10 +79,10 @@ void keep_owner_and_mode(int fd, const struct stat& old) {
   fchmod(fd, old.st_mode & 07777);
 }
 
-// Opens a new file under a unique temporary name in dir. The temporary
-// name is entered into what the run knows of dir, as every change the
-// program makes there is, so that the rename after it need not have the
-// folder read anew.
+// Opens a new file under a unique temporary name in dir. The name is
+// entered into what the run knows of dir, as every change the program
+// makes there is, so that the rename after it need not have the folder
+// read anew.
 int open_named_temp(host_names::Folders& folders, const std::string& dir, std::string& name, int& fd) {
   for (int tries = 0; tries < 100; ++tries) {
     std::string candidate = temp_name(dir);
@@ -100,18 +100,17 @@ int open_named_temp(host_names::Folders& folders, const std::string& dir, std::s
   return kErrAccessDenied;
 }
 
-// Gives an unnamed file a unique temporary name in dir, entered as above.
-int link_unnamed(host_names::Folders& folders, int fd, const std::string& dir, std::string& name) {
+// Gives an unnamed file a unique temporary name in dir, just before it is
+// renamed over the file it replaces.
+int link_unnamed(int fd, const std::string& dir, std::string& name) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   for (int tries = 0; tries < 100; ++tries) {
     std::string candidate = temp_name(dir);
     host::keep_temporary(candidate);
-    folders.will_change(candidate);
     int rc = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW);
     // Without /proc the descriptor itself is linked, which needs a privilege.
     if (rc != 0 && errno == ENOENT) rc = ::linkat(fd, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH);
     if (rc == 0) {
-      folders.created(candidate);
       name = candidate;
       return 0;
     }
@@ -196,14 +195,18 @@ void Dos::commit(DosFile& f) {
   // On the disk before it takes the name: a crash after the rename must
   // not leave an empty file where the old one was.
   if (!rc && ::fsync(d.fd) != 0 && errno != EINVAL && errno != EROFS) rc = from_errno(errno, Op::kWrite);
-  if (!rc && d.temp.empty()) rc = link_unnamed(*folders_, d.fd, host_names::parent_of(d.replaces), d.temp);
+  // The folder as the run knows it is checked before the unnamed file is
+  // linked in: the link and the rename after it are one change of the
+  // program's, entered once, and the folder need not be read anew for them.
+  const bool named = !d.temp.empty();
+  if (!rc) folders_->will_change(d.replaces);
+  if (!rc && !named) rc = link_unnamed(d.fd, host_names::parent_of(d.replaces), d.temp);
   if (::close(d.fd) != 0 && errno != EINTR && !rc) rc = from_errno(errno, Op::kClose);
   d.fd = -1;
   if (!rc) {
-    folders_->will_change(d.replaces);
     if (::rename(d.temp.c_str(), d.replaces.c_str()) == 0) {
       host::forget_temporary(d.temp);
-      folders_->erased(d.temp);
+      if (named) folders_->erased(d.temp);
       d.temp.clear();
       folders_->created(d.replaces);
     } else {
