@@ -4,11 +4,11 @@
 
 #include "app/main_flow.h"
 #include "app/settings.h"
+#include "input/colour_picker.h"
 #include "input/keys.h"
 #include "input/line_editor.h"
 #include "platform/pc.h"
 #include "platform/pc_codes.h"
-#include "screen/colour_picker.h"
 #include "screen/colours.h"
 #include "util/format.h"
 

@@ -1,4 +1,4 @@
-#include "screen/colour_picker.h"
+#include "input/colour_picker.h"
 
 #include "input/keys.h"
 #include "platform/pc.h"
