@@ -22,6 +22,12 @@
 
 namespace kal {
 
+// The names of this run; the error exit lists the two files.
+struct RunNames {
+  Str source;
+  Str target = "noch leer!";
+};
+
 namespace {
 
 constexpr int kExitError = 1;
@@ -108,13 +114,7 @@ void final_report(const Str& source, const Str& target, const PagerText& text, c
   }
 }
 
-// The names of this run; the error exit lists the two files.
-struct RunNames {
-  Str source;
-  Str target = "noch leer!";
-};
-
-RunNames& run_names() { return pc().state<RunNames>(); }
+RunNames& run_names() { return pc().records.run_names.get(); }
 
 }  // namespace
 

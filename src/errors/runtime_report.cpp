@@ -25,12 +25,12 @@
 
 namespace kal {
 
-namespace {
-
 // The exit procedure that was first before the report's handler went in.
 struct ReportChain {
   ExitProc previous_head = nullptr;
 };
+
+namespace {
 
 Str pointer_text(std::uint32_t linear) {
   return hex_digits((linear >> 4) & 0xFFFF, 4) + ':' + hex_digits(linear & 0xF, 4);
@@ -106,7 +106,7 @@ Str fault_text(int code) {
 
 void install_exit_handler() {
   ExitState& e = pc().exit;
-  pc().state<ReportChain>().previous_head = e.exit_proc;
+  pc().records.report_chain.get().previous_head = e.exit_proc;
   e.exit_proc = exit_handler;
 }
 
@@ -114,7 +114,7 @@ void exit_handler() {
   Pc& m = pc();
   const int code = m.exit.exit_code;
   if (silent(code)) {
-    m.exit.exit_proc = m.state<ReportChain>().previous_head;
+    m.exit.exit_proc = m.records.report_chain.get().previous_head;
     return;
   }
   // A file error still held in the I/O result would swallow every line

@@ -15,6 +15,11 @@
 
 namespace kal {
 
+// The drive shown in the frame; it stays set after the browser returns.
+struct BrowserDrive {
+  std::uint8_t letter = ' ';
+};
+
 namespace {
 
 constexpr int kTableEntries = 240;
@@ -26,10 +31,7 @@ constexpr int kInnerWidth = 39;
 constexpr std::uint8_t kFileMask = 0x27;  // every ordinary file, no directories
 using key::kEnter, key::kEscape, scan::kCtrlF10, scan::kUp, scan::kDown, scan::kPgUp, scan::kPgDn;
 
-// The drive shown in the frame; it stays set after the browser returns.
-struct BrowserDrive {
-  std::uint8_t letter = ' ';
-};
+std::uint8_t& drive_letter() { return pc().records.browser_drive.get().letter; }
 
 const std::array<Str, 12> kMonths = {"Jan", "Feb", "Mär", "Apr", "Mai", "Jun",
                                      "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
@@ -164,7 +166,7 @@ void Browser::draw_frame() {
   set_foreground(11);
   const Str line18 = Str::of(glyph::kHorizontal, 18);
   c.gotoxy(x_, y_);
-  c.write(Str::of(glyph::kTopLeft) + line18 + '(' + static_cast<char>(pc().state<BrowserDrive>().letter) + ')' + line18 +
+  c.write(Str::of(glyph::kTopLeft) + line18 + '(' + static_cast<char>(drive_letter()) + ')' + line18 +
           glyph::kTopRight);
   const Str inner = Str::of(glyph::kVertical) + Str::blanks(kInnerWidth) + glyph::kVertical;
   for (int i = 1; i <= rows_; ++i) {
@@ -356,11 +358,11 @@ Str Browser::run() {
   set_foreground(14);
 
   table_.allocate();
-  pc().state<BrowserDrive>().letter = entry_dir.empty() ? 'C' : entry_dir[0];
+  drive_letter() = entry_dir.empty() ? 'C' : entry_dir[0];
   set_foreground(12);
   c.gotoxy(x_ + 20, y_);
-  c.write(static_cast<char>(pc().state<BrowserDrive>().letter));
-  dos.select_disk(upcase(pc().state<BrowserDrive>().letter) - 'A');
+  c.write(static_cast<char>(drive_letter()));
+  dos.select_disk(upcase(drive_letter()) - 'A');
   set_foreground(14);
 
   Str chosen;

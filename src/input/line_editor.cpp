@@ -11,13 +11,13 @@
 
 namespace kal {
 
-namespace {
-
 // The field colour toggle: each call switches between the editing colours
 // and the done colours, for the whole run.
 struct FieldColours {
   bool editing_next = true;
 };
+
+namespace {
 
 constexpr std::size_t kShownMax = 80;  // the most text written in one go
 using key::kCtrlG, key::kBackspace, key::kEnter, key::kCtrlY, scan::kLeft, scan::kRight, scan::kInsert, scan::kDelete;
@@ -119,7 +119,7 @@ class FieldView {
 }  // namespace
 
 void field_colour_toggle() {
-  bool& editing_next = pc().state<FieldColours>().editing_next;
+  bool& editing_next = pc().records.field_colours.get().editing_next;
   if (editing_next) {
     set_foreground(14);  // yellow on blue while editing
     set_background(1);

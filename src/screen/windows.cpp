@@ -19,21 +19,23 @@ constexpr std::uint8_t kFrameAttr = attr::kFrame;
 constexpr std::uint8_t kTitleAttr = attr::kBlackOnGrey;
 constexpr std::int32_t kMemoryNeeded = 21234;
 
-struct Entry {
-  std::uint8_t left = 0, top = 0, right = 0, bottom = 0;  // covered area, 1-based
-  std::uint8_t cursor_col = 1, cursor_row = 1;  // saved when the next one opens
-  std::uint16_t buffer_start = 0;
-  std::uint8_t shadow = 0;
-  std::uint16_t prev_min = 0, prev_max = 0;  // the window in force before it
-};
-// The stack's size on the PC heap: the fields above, packed.
+// The stack's size on the PC heap: the fields of an entry, packed.
 constexpr std::uint32_t kStackEntryBytes = 13;
 constexpr std::uint32_t kStackBytes = kStackEntryBytes * (kMaxWindows + 1);
+
+}  // namespace
 
 // The window system of one machine. Its heap blocks are taken with the raw
 // model call and never given back: they live as long as the program, and a
 // test's next machine brings a heap of its own.
 struct WindowSystem {
+  struct Entry {
+    std::uint8_t left = 0, top = 0, right = 0, bottom = 0;  // covered area, 1-based
+    std::uint8_t cursor_col = 1, cursor_row = 1;  // saved when the next one opens
+    std::uint16_t buffer_start = 0;
+    std::uint8_t shadow = 0;
+    std::uint16_t prev_min = 0, prev_max = 0;  // the window in force before it
+  };
   bool started = false;        // the start-up has run on this machine
   std::vector<Cell> save;      // the save buffer's cells
   std::array<Entry, kMaxWindows + 1> stack{};
@@ -43,6 +45,9 @@ struct WindowSystem {
   int window_error = 0;  // the code of a window error that ended the program
 };
 
+namespace {
+
+using Entry = WindowSystem::Entry;
 
 std::uint32_t take_block(std::uint32_t bytes) {
   auto off = pc().heap.allocate(bytes);
@@ -53,7 +58,7 @@ std::uint32_t take_block(std::uint32_t bytes) {
 // The window system of this machine; one that never ran the start-up gets
 // it now.
 WindowSystem& window_system() {
-  WindowSystem& s = pc().state<WindowSystem>();
+  WindowSystem& s = pc().records.windows.get();
   if (!s.started) window_system_startup();
   return s;
 }
@@ -77,7 +82,7 @@ void recolour(int col1, int row1, bool mono) {
 }  // namespace
 
 void window_system_startup() {
-  WindowSystem& s = pc().state<WindowSystem>();
+  WindowSystem& s = pc().records.windows.get();
   s = WindowSystem{};
   s.started = true;
   take_block(kSaveCells * 2);
@@ -214,7 +219,7 @@ void close_window() {
 }
 
 void window_error(int code) {
-  WindowSystem& s = pc().state<WindowSystem>();
+  WindowSystem& s = pc().records.windows.get();
   s.window_error = code;
   Console& con = pc().con;
   con.set_attr(15);
@@ -235,7 +240,7 @@ void window_error(int code) {
 }
 
 int last_window_error() {
-  return pc().state<WindowSystem>().window_error;
+  return pc().records.windows.get().window_error;
 }
 
 void save_snapshot(std::uint8_t* buffer) {
