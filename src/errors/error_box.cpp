@@ -40,14 +40,8 @@ void operator_error_box(int number) {
   // Centred on the whole screen, which is also the window's middle.
   centred_line(14, operator_error_message(number));
   m.con.flush();  // the message is up before the wait
-  m.speaker.sound(800);
-  m.clock.delay(390);
-  m.speaker.sound(500);
-  m.clock.delay(290);
-  m.speaker.sound(800);
-  m.clock.delay(390);
-  m.speaker.nosound();
-  m.clock.delay(3500);
+  error_box_signal();
+  m.clock.delay(3500);  // the message stays up
   flush_keyboard();
   underline_cursor();
   close_window();

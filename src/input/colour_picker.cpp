@@ -60,9 +60,7 @@ std::uint8_t colour_picker(std::uint8_t attr) {
       case scan::kDown: case '2': bg = (bg + 1) % 8; break;
       case key::kEscape: case key::kEnter: break;
       default:
-        pc().speaker.sound(440);
-        pc().clock.delay(30);
-        pc().speaker.nosound();
+        unknown_key_tone();
         break;
     }
   } while (key != key::kEscape && key != key::kEnter);

@@ -292,9 +292,7 @@ Str Browser::navigate() {
 
     ending_ = read_editing_key();
 
-    pc().speaker.sound(3000);  // every key gives a short click
-    write_name(sel_, row_);
-    pc().speaker.nosound();
+    key_click([&] { write_name(sel_, row_); });
 
     if (ending_.extended) {
       switch (ending_.key) {
@@ -380,9 +378,7 @@ Str Browser::run() {
         row_ = 1;
         list_directories();
         show_page();
-        pc().speaker.sound(440);
-        pc().clock.delay(10);
-        pc().speaker.nosound();
+        folder_list_tone();
         chosen = navigate();
         // A directory that cannot be entered leaves the old one current.
         if (ending_.key != kEscape) dos.chdir(without_trailing_blanks(chosen));

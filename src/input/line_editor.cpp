@@ -22,24 +22,6 @@ namespace {
 constexpr std::size_t kShownMax = 80;  // the most text written in one go
 using key::kCtrlG, key::kBackspace, key::kEnter, key::kCtrlY, scan::kLeft, scan::kRight, scan::kInsert, scan::kDelete;
 
-void tone(int hz, int ms) {
-  pc().speaker.sound(hz);
-  pc().clock.delay(ms);
-}
-
-void insert_on_cue() {
-  tone(400, 50);
-  tone(600, 50);
-  pc().speaker.nosound();
-  block_cursor();
-}
-
-void insert_off_cue() {
-  tone(100, 50);
-  pc().speaker.nosound();
-  underline_cursor();
-}
-
 void write_field(Console& con, const Str& text, std::size_t max_len, int x, int y) {
   con.gotoxy(x, y);
   con.write_glyphs(text);
@@ -201,10 +183,13 @@ Str edit_line(const Str& initial, std::uint8_t max_len, std::uint8_t x_in, std::
       if (pos < max && pos < text.size() + 1) ++pos;
     } else if (k.key == kInsert) {
       insert = !insert;
-      if (insert)
-        insert_on_cue();
-      else
-        insert_off_cue();
+      if (insert) {
+        insert_on_tone();
+        block_cursor();
+      } else {
+        insert_off_tone();
+        underline_cursor();
+      }
     } else if (k.key == kDelete) {
       if (pos <= text.size()) text.erase(pos - 1);
       if (field.whole()) con.write_glyphs(text.substr(pos - 1, kShownMax) + ' ');
