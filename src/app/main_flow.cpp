@@ -13,6 +13,7 @@
 #include "input/keys.h"
 #include "platform/pc.h"
 #include "screen/colours.h"
+#include "screen/palette.h"
 #include "screen/text_placement.h"
 #include "screen/windows.h"
 #include "selftest/self_test.h"
@@ -51,7 +52,7 @@ Str format_bytes(std::int64_t v) {
 [[noreturn]] void disk_space_stop(const Str& dir, std::int64_t free, std::int64_t needed) {
   Console& con = pc().con;
   close_window();
-  con.set_attr(15);
+  con.set_attr(palette::kReport);
   con.gotoxy(1, 8);
   con.write('\a');
   con.write("Auf Laufwerk ");
@@ -86,7 +87,7 @@ void final_report(const Str& source, const Str& target, const PagerText& text, c
   close_window();
   banner();
   con.gotoxy(1, 8);
-  con.set_attr(15);
+  con.set_attr(palette::kReport);
   SearchRec rec;
   // The names go whole, however long, and each character as its glyph.
   if (pc().dos.find_first(target, kAttrAny, rec) != 0) {
@@ -121,8 +122,7 @@ RunNames& run_names() { return pc().records.run_names.get(); }
 void banner() {
   Console& con = pc().con;
   con.text_mode3();
-  set_background(1);
-  set_foreground(15);
+  set_colours(palette::kBanner);
   blank_fill(1, 1, 80, 4);
   double_frame(1, 1, 80, 4);
   centred_line(2, "Kalvisto  -  Textdateien als selbstanzeigende Programme");
@@ -145,7 +145,7 @@ void error_exit(const Str& kind) {
   close_window();
   banner();
   con.gotoxy(1, 7);
-  con.set_attr(15);
+  con.set_attr(palette::kReport);
   con.writeln();
   error_tone();
   con.high_video();
@@ -216,8 +216,7 @@ void run_program(const RunOptions& options) {
   if (!file_lookup("kalvisto.doc", doc)) error_exit("Dokumentation");
 
   banner();
-  set_background(4);
-  set_foreground(14);
+  set_colours(palette::kTitleWindow);
   open_window("Dedavazar", 3, 6, 77, 22);
   con.window(6, 8, 75, 20);
   con.clear_window();

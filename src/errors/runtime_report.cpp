@@ -4,6 +4,7 @@
 
 #include "platform/pc.h"
 #include "screen/colours.h"
+#include "screen/palette.h"
 #include "screen/line_input.h"
 #include "screen/windows.h"
 #include "util/format.h"
@@ -123,7 +124,7 @@ void exit_handler() {
   Console& con = m.con;
   con.text_mode3();
   con.writeln();
-  set_foreground(15);
+  set_colours(palette::kRuntimeReport);
   con.writeln("Morlan M4-Compiler v[1.1]: RunTime Error " + decimal(code) + " at " +
               pointer_text(m.exit.error_addr));
   const Str text = fault_text(code);
@@ -137,7 +138,7 @@ void exit_handler() {
   con.writeln("Max. free memory    : " + decimal(m.heap.max_avail()));
   con.writeln();
   con.write(Str("Hit the [ENTER] key to quit to system."));
-  set_foreground(13);
+  set_colours(palette::kRuntimeReportAnswer);
   read_line();
   con.writeln();
   halt(3);

@@ -10,6 +10,7 @@
 #include "platform/pc.h"
 #include "platform/pc_codes.h"
 #include "screen/colours.h"
+#include "screen/palette.h"
 #include "screen/windows.h"
 #include "util/format.h"
 
@@ -163,7 +164,7 @@ class Browser {
 void Browser::draw_frame() {
   Console& c = con();
   const std::uint8_t kept = c.attr();
-  set_foreground(11);
+  set_colours(palette::kBrowserFrame);
   const Str line18 = Str::of(glyph::kHorizontal, 18);
   c.gotoxy(x_, y_);
   c.write(Str::of(glyph::kTopLeft) + line18 + '(' + static_cast<char>(drive_letter()) + ')' + line18 +
@@ -286,7 +287,7 @@ Str Browser::navigate() {
   Console& c = con();
   for (;;) {
     const std::uint8_t kept = c.attr();
-    c.set_attr(attr::kBlackOnGrey);
+    c.set_attr(palette::kSelection);
     write_name(sel_, row_);
     c.set_attr(kept);
 
@@ -350,18 +351,17 @@ Str Browser::run() {
   const Str entry_dir = dos.current_dir(0);
   Str result;
 
-  set_background(1);
-  set_foreground(15);
+  set_colours(palette::kBrowserWindow);
   draw_frame();
-  set_foreground(14);
+  set_colours(palette::kBrowserEntries);
 
   table_.allocate();
   drive_letter() = entry_dir.empty() ? 'C' : entry_dir[0];
-  set_foreground(12);
+  set_colours(palette::kBrowserDrive);
   c.gotoxy(x_ + 20, y_);
   c.write(static_cast<char>(drive_letter()));
   dos.select_disk(upcase(drive_letter()) - 'A');
-  set_foreground(14);
+  set_colours(palette::kBrowserEntries);
 
   Str chosen;
   do {

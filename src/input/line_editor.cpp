@@ -8,6 +8,7 @@
 #include "platform/pc.h"
 #include "platform/pc_codes.h"
 #include "screen/colours.h"
+#include "screen/palette.h"
 
 namespace kal {
 
@@ -102,13 +103,7 @@ class FieldView {
 
 void field_colour_toggle() {
   bool& editing_next = pc().records.field_colours.get().editing_next;
-  if (editing_next) {
-    set_foreground(14);  // yellow on blue while editing
-    set_background(1);
-  } else {
-    set_foreground(0);  // black on light grey when done
-    set_background(15);
-  }
+  set_colours(editing_next ? palette::kFieldEditing : palette::kFieldDone);
   editing_next = !editing_next;
 }
 

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "platform/pc.h"
+#include "screen/palette.h"
 #include "screen/windows.h"
 
 namespace kal {
@@ -21,6 +22,11 @@ void set_foreground(int c) {
 void set_background(int c) {
   c &= 7;
   pc().con.text_background(c != 7 && mono_text_mode() ? 0 : c);
+}
+
+void set_colours(Colours c) {
+  set_foreground(c.fg);
+  if (c.bg != Colours::kKeep) set_background(c.bg);
 }
 
 // Below the 25 visible rows; the next positioning brings it back.

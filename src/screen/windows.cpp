@@ -6,6 +6,7 @@
 #include "platform/pc.h"
 #include "platform/pc_codes.h"
 #include "screen/colours.h"
+#include "screen/palette.h"
 #include "screen/text_placement.h"
 #include "util/format.h"
 
@@ -15,8 +16,6 @@ namespace {
 
 constexpr int kSaveCells = 4500;
 constexpr int kMaxWindows = 9;
-constexpr std::uint8_t kFrameAttr = attr::kFrame;
-constexpr std::uint8_t kTitleAttr = attr::kBlackOnGrey;
 constexpr std::int32_t kMemoryNeeded = 21234;
 
 // The stack's size on the PC heap: the fields of an entry, packed.
@@ -121,7 +120,7 @@ void memory_test() {
 void startup_memory_report(const Str& module) {
   Console& con = pc().con;
   con.text_mode3();
-  con.set_attr(15);
+  con.set_attr(palette::kReport);
   con.writeln();
   con.writeln();
   con.writeln("Run Time Error, Modul: " + module + " not enough memory to start program!");
@@ -175,18 +174,19 @@ void open_window(const Str& title, int x1, int y1, int x2, int y2) {
   }
 
   const char v = glyph::kDoubleVertical;
+  const std::uint8_t frame = palette::kWindowFrame;
   Str across = Str::of(glyph::kDoubleHorizontal, static_cast<std::size_t>(x2 - x1 - 1));
-  direct_write(x1 - 1, y1 - 1, kFrameAttr, Str::of(glyph::kDoubleTopLeft) + across + glyph::kDoubleTopRight);
-  direct_write(x1 - 1, y2 - 1, kFrameAttr, Str::of(glyph::kDoubleBottomLeft) + across + glyph::kDoubleBottomRight);
+  direct_write(x1 - 1, y1 - 1, frame, Str::of(glyph::kDoubleTopLeft) + across + glyph::kDoubleTopRight);
+  direct_write(x1 - 1, y2 - 1, frame, Str::of(glyph::kDoubleBottomLeft) + across + glyph::kDoubleBottomRight);
   for (int y = y1 + 1; y <= y2 - 1; ++y) {
-    direct_write(x1 - 1, y - 1, kFrameAttr, Str::of(v));
-    direct_write(x2 - 1, y - 1, kFrameAttr, Str::of(v));
+    direct_write(x1 - 1, y - 1, frame, Str::of(v));
+    direct_write(x2 - 1, y - 1, frame, Str::of(v));
   }
 
   Str padded = Str::of(' ') + title + ' ';
   int p = static_cast<int>(padded.size());
   int col1 = x1 + 2 + (x2 - x1 - 2) / 2 - p / 2;  // 1-based
-  direct_write(col1 - 1, y1 - 1, kTitleAttr, padded);
+  direct_write(col1 - 1, y1 - 1, palette::kWindowTitle, padded);
 
   con.window(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
   con.clear_window();
@@ -222,7 +222,7 @@ void window_error(int code) {
   WindowSystem& s = pc().records.windows.get();
   s.window_error = code;
   Console& con = pc().con;
-  con.set_attr(15);
+  con.set_attr(palette::kReport);
   con.window(1, 1, 80, 25);
   con.clear_window();
   con.writeln("Programm interner Fehler!");

@@ -2,6 +2,7 @@
 
 #include "platform/pc.h"
 #include "platform/pc_codes.h"
+#include "screen/palette.h"
 #include "selftest/virus_table.h"
 #include "util/format.h"
 
@@ -35,7 +36,7 @@ void infection_report(const Str& base_name, std::uint8_t failure_kind,
   // The report sets its attributes directly: it speaks the same on a
   // monochrome screen.
   con.text_mode3();
-  con.set_attr(15);
+  con.set_attr(palette::kReport);
   if (failure_kind < std::size(kFailureLines)) {
     const FailureLine& f = kFailureLines[failure_kind];
     con.writeln(f.prefix + base_name + f.suffix);
@@ -44,7 +45,7 @@ void infection_report(const Str& base_name, std::uint8_t failure_kind,
   con.low_video();
   con.writeln("Es gibt eigentlich nur zwei Möglichkeiten für diese Fehlermeldung");
   con.writeln();
-  con.set_attr(13);
+  con.set_attr(palette::kInfectionAdvice);
   con.writeln(Str::of(kSquare) + "    Eine Virus hat das Programm befallen. (hoffentlich nicht!)");
   con.writeln("     Am besten gleich mit einem Virenchecker testen ...");
   if (size_increase > 1)
@@ -58,14 +59,14 @@ void infection_report(const Str& base_name, std::uint8_t failure_kind,
   // A program that shrank shows no growth line, but the viruses of about
   // that size are still named. 64 bits keep the absolute value of -2^31.
   std::int64_t a = size_increase < 0 ? -std::int64_t{size_increase} : size_increase;
-  con.set_attr(15);
+  con.set_attr(palette::kReport);
   for (int i = 0; i < kVirusCount; ++i) {
     std::int64_t size = kVirusSizes[i];
     if (a - 2 < size && size < a + 2) {
-      con.set_attr(143);
+      con.set_attr(palette::kVirusWarning);
       con.writeln("###### Warnung: Befall wahrscheinlich durch einen " + kVirusNames[i] +
                   "-Virus! ######");
-      con.set_attr(15);
+      con.set_attr(palette::kReport);
     }
   }
   con.writeln();
