@@ -236,6 +236,10 @@ Str offer_compression(const Str& target) {
   con.gotoxy(1, 7);
   con.set_attr(15);
 
+  return compress_pager_file(target);
+}
+
+Str compress_pager_file(const Str& target) {
   std::size_t p = upcase(target).find(".COM");
   if (p == Str::npos) return kNotCompressed + "Nur Programme mit der Endung .COM werden gepackt!";
   return compress(target.substr(0, p), target.substr(p + 1, 3), target);

@@ -23,29 +23,15 @@ namespace {
 constexpr int kExitError = 1;
 constexpr int kExitAbort = 2;  // also the disk-space stop
 
-// The thousands format for the disk figures, which may pass 32 bits when
-// a source is larger than half of what a drive can report.
-Str format_bytes(std::int64_t v) {
-  if (v >= INT32_MIN && v <= INT32_MAX) return format_long(static_cast<std::int32_t>(v));
-  std::string digits = decimal(v).str(), out;
-  std::size_t lead = digits.size() % 3 ? digits.size() % 3 : 3;
-  out = digits.substr(0, lead);
-  for (std::size_t i = lead; i < digits.size(); i += 3) {
-    out += '.';
-    out.append(digits, i, 3);
-  }
-  return Str(out);
-}
-
-[[noreturn]] void disk_space_stop(int drive, std::int64_t free, std::int64_t needed) {
+[[noreturn]] void disk_space_stop(const DiskRoom& room) {
   Console& con = pc().con;
   close_window();
   con.set_attr(15);
   con.gotoxy(1, 8);
-  Str dir = pc().dos.current_dir(drive);
+  auto [lack, need] = disk_room_lines(room);
   con.write('\a');
-  con.writeln("Auf Laufwerk " + dir + " sind nur " + format_bytes(free) + " Bytes frei!");
-  con.writeln("Brauche jedoch mindestens " + format_bytes(needed) + " Bytes freier Speicherplatz!");
+  con.writeln(lack);
+  con.writeln(need);
   halt(kExitAbort);
 }
 
@@ -76,6 +62,18 @@ struct RunNames {
 RunNames& run_names() { return pc().state<RunNames>(); }
 
 }  // namespace
+
+DiskRoom disk_room(int drive, std::int64_t source_size) {
+  // Twice the source and a little: figured in 64 bits, so a huge source can
+  // never wrap round to a small need.
+  return {drive, pc().dos.disk_free(drive), 2 * source_size + 4000};
+}
+
+std::pair<Str, Str> disk_room_lines(const DiskRoom& room) {
+  const Str dir = pc().dos.current_dir(room.drive);
+  return {"Auf Laufwerk " + dir + " sind nur " + format_bytes(room.free) + " Bytes frei!",
+          "Brauche jedoch mindestens " + format_bytes(room.needed) + " Bytes freier Speicherplatz!"};
+}
 
 void banner() {
   Console& con = pc().con;
@@ -184,12 +182,8 @@ void run_program() {
   if (dos.find_first(names.source, kAttrAny, rec) != 0) error_exit("Quell");
   const std::int64_t size = rec.size;
 
-  // Twice the source and a little: figured in 64 bits, so a huge source can
-  // never wrap round to a small need.
-  const int drive = names.source[0] - 64;
-  const std::int64_t needed = 2 * size + 4000;
-  const std::int64_t free = dos.disk_free(drive);
-  if (free < needed) disk_space_stop(drive, free, needed);
+  const DiskRoom room = disk_room(names.source[0] - 64, size);
+  if (!room.enough()) disk_space_stop(room);
 
   Str target;
   if (params == 2) {

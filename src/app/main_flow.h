@@ -1,5 +1,8 @@
 #pragma once
 // The program's one line of control, from start-up to the exit code.
+#include <cstdint>
+#include <utility>
+
 #include "app/pager_writer.h"
 #include "platform/dos_string.h"
 
@@ -7,6 +10,17 @@ namespace kal {
 
 // Runs the whole program on the installed machine; ends through halt().
 void run_program();
+
+// The room the writer needs on the source's drive (1 A:, 3 C:, 0 the
+// current one): twice the source and 4000 bytes.
+struct DiskRoom {
+  int drive;
+  std::int64_t free, needed;
+  bool enough() const { return free >= needed; }
+};
+DiskRoom disk_room(int drive, std::int64_t source_size);
+// The two lines that say it is too little.
+std::pair<Str, Str> disk_room_lines(const DiskRoom& room);
 
 // The blue banner with its double frame at the top of the screen.
 void banner();

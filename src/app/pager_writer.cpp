@@ -65,7 +65,7 @@ class LineCounter {
 // Short enough to show whole on the pager's status line.
 Str creator_note() { return "Datei wurde mit einer Kalvisto-Version erzeugt"; }
 
-PagerResult write_pager_file(const PagerJob& job) {
+PagerResult write_pager_file(const PagerJob& job, PagerFacts* facts) {
   Dos& dos = pc().dos;
   Console& con = pc().con;
 
@@ -155,6 +155,7 @@ PagerResult write_pager_file(const PagerJob& job) {
     int written = dos.block_write(target, batch.data(), n);
     if (dos.io_result() != 0 || written != n) return false;
     counter.add(con, n / kRecordLength);
+    if (facts) facts->records += static_cast<std::uint64_t>(n / kRecordLength);
     return true;
   };
 

@@ -39,7 +39,12 @@ inline constexpr int kCreatorNoteAt = 32;
 // "Datei wurde mit einer ..." as the stub's bytes 32 on carry it.
 Str creator_note();
 
-// Writes the whole pager file.
-PagerResult write_pager_file(const PagerJob& job);
+// What went into the pager file, for a report of it.
+struct PagerFacts {
+  std::uint64_t records = 0;  // the pager's lines, one 80-character record each
+};
+
+// Writes the whole pager file; facts, when given, learns what it holds.
+PagerResult write_pager_file(const PagerJob& job, PagerFacts* facts = nullptr);
 
 }  // namespace kal
