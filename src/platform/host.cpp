@@ -27,7 +27,7 @@ void restore_at_exit() { TerminalSession::emergency_end(false); }
 
 }  // namespace
 
-int run_on_host(int argc, char** argv, void (*program)()) {
+int run_on_host(std::vector<std::string> args, void (*program)()) {
   host::install_signals();
   const TerminalCaps caps = terminal_caps(std::getenv("TERM"));
   const char* no_color = std::getenv("NO_COLOR");
@@ -44,7 +44,7 @@ int run_on_host(int argc, char** argv, void (*program)()) {
   static bool at_exit_registered = false;
   if (session.active() && !at_exit_registered) at_exit_registered = std::atexit(restore_at_exit) == 0;
 
-  Dos dos(std::vector<std::string>(argv, argv + argc));
+  Dos dos(std::move(args));
   HostClock clock;
   HostKeyboard keyboard(STDIN_FILENO);
   TerminalMouse mouse(terminal && caps.mouse);

@@ -3,8 +3,13 @@
 // and stdout are terminals, plain mode otherwise), runs the program, and
 // gives the terminal back in every case. Returns the exit code.
 
+#include <string>
+#include <vector>
+
 namespace kal {
 
-int run_on_host(int argc, char** argv, void (*program)());
+// args: the command line as the program is to see it (args[0] the
+// program), the options already taken out.
+int run_on_host(std::vector<std::string> args, void (*program)());
 
 }  // namespace kal

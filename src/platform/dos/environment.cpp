@@ -67,6 +67,20 @@ Str Dos::param(int i) const {
   return Str(std::string_view(a));
 }
 
+std::optional<Str> Dos::from_host(const std::string& name) const {
+  std::optional<std::string> cp = host_names::utf8_to_cp437(name);
+  struct stat st;
+  if (!cp && !name.empty() && ::stat(name.c_str(), &st) == 0) {
+    Str alias = folders_->dos_form(name);
+    // A name cut to the string's length would name another file.
+    if (alias.size() >= Str::kMax) return std::nullopt;
+    return alias;
+  }
+  const std::string& spelt = cp ? *cp : name;
+  if (spelt.size() > Str::kMax) return std::nullopt;
+  return Str(std::string_view(spelt));
+}
+
 Str Dos::program_folder() const {
   std::string self(4096, '\0');
   ssize_t n = readlink("/proc/self/exe", self.data(), self.size());

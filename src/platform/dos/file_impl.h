@@ -14,7 +14,8 @@ namespace kal {
 struct DosFile::Impl {
   enum class Mode { kClosed, kRecord, kTextIn, kTextOut };
   // kPrinterOff: LPT1 without a spooler, a printer that is switched off.
-  enum class Kind { kFile, kNull, kPrinter, kPrinterOff };
+  // kStream: the standard input or output, read or written once.
+  enum class Kind { kFile, kNull, kPrinter, kPrinterOff, kStream };
   static constexpr std::size_t kTextBuffer = 64 * 1024;
 
   Mode mode = Mode::kClosed;

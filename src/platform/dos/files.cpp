@@ -102,7 +102,7 @@ bool DosFile::is_open() const { return impl_->mode != Impl::Mode::kClosed; }
 
 namespace {
 
-enum class Device { kNone, kNul, kPrinter };
+enum class Device { kNone, kNul, kPrinter, kStdin, kStdout };
 
 // DOS finds its devices under their names in any directory, with any
 // extension: "LPT1", "PRN", "NUL", "C:\OUT\NUL.TXT". On the host such a
@@ -110,6 +110,9 @@ enum class Device { kNone, kNul, kPrinter };
 // that file. Only the bare device name, as the program itself uses it, is
 // always the device.
 Device device_of(host_names::Folders& folders, const Str& name) {
+  // The standard streams have names no file can have.
+  if (name == Dos::kStandardInput) return Device::kStdin;
+  if (name == Dos::kStandardOutput) return Device::kStdout;
   std::string_view v = name.view();
   if (!v.empty() && v.back() == ':') v.remove_suffix(1);
   std::size_t cut = v.find_last_of("\\/:");
@@ -204,6 +207,16 @@ int look_for_bom(DosFile::Impl& d) {
   return 0;
 }
 
+// The same for a stream, which cannot be read twice: in its first load.
+int look_for_bom_in_stream(DosFile::Impl& d) {
+  d.decoder = Utf8ToCp437();
+  if (int rc = d.fill()) return rc;
+  if (std::string_view(d.buf.data(), d.len).substr(0, kUtf8Bom.size()) != kUtf8Bom) return 0;
+  d.encoding = DosFile::Impl::Encoding::utf8;
+  d.pos = kUtf8Bom.size();
+  return 0;
+}
+
 struct OpenKind {
   Mode mode;
   int flags;
@@ -211,11 +224,25 @@ struct OpenKind {
   bool append;
 };
 
+// The standard input or output, read or written as a stream: a copy of
+// the descriptor, so closing the file leaves the stream to the process.
+int open_stream(DosFile::Impl& d, Device dev, OpenKind k) {
+  const bool reading = k.mode == Mode::kTextIn || (k.flags & O_ACCMODE) == O_RDONLY;
+  if ((dev == Device::kStdin) != reading) return kErrAccessDenied;
+  d.fd = fcntl(dev == Device::kStdin ? STDIN_FILENO : STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (d.fd < 0) return from_errno(errno, Op::kOpen);
+  d.kind = Kind::kStream;
+  return 0;
+}
+
 int open_file(host_names::Folders& folders, DosFile::Impl& d, const Str& name, OpenKind k) {
   Device dev = device_of(folders, name);
   d.kind = Kind::kFile;
   int rc = 0;
-  if (dev == Device::kPrinter && k.mode != Mode::kTextIn) {
+  if (dev == Device::kStdin || dev == Device::kStdout) {
+    rc = open_stream(d, dev, k);
+    if (rc) return rc;
+  } else if (dev == Device::kPrinter && k.mode != Mode::kTextIn) {
     open_printer(d);
   } else if (dev != Device::kNone) {
     // NUL, or reading from the printer: nothing to read, writes vanish.
@@ -262,6 +289,7 @@ void Dos::reset_text(DosFile& f) {
   f.impl_->close();
   int rc = open_file(*folders_, *f.impl_, f.name_, {Mode::kTextIn, O_RDONLY, Op::kOpen, false});
   if (!rc && f.impl_->kind == Kind::kFile) rc = look_for_bom(*f.impl_);
+  if (!rc && f.impl_->kind == Kind::kStream) rc = look_for_bom_in_stream(*f.impl_);
   set_io(rc);
 }
 
@@ -387,8 +415,16 @@ const char* line_stop(const char* p, const char* end, bool& beyond_ascii) {
 // is UTF-8 when it is valid UTF-8 from there to its end (before it, it is
 // ASCII). Looked at on the file itself, which is a regular file.
 int decide_encoding(DosFile::Impl& d, off_t from) {
-  std::vector<char> chunk(256 * 1024);
   Utf8Check check;
+  if (d.kind == DosFile::Impl::Kind::kStream) {
+    // A stream cannot be looked at ahead: what its load holds decides, and
+    // a text still valid at the load's end is taken as UTF-8.
+    const auto at = static_cast<std::size_t>(from - d.buf_at);
+    const bool open = check.feed(std::string_view(d.buf.data() + at, d.len - at));
+    d.encoding = open || check.is_utf8() ? DosFile::Impl::Encoding::utf8 : DosFile::Impl::Encoding::cp437;
+    return 0;
+  }
+  std::vector<char> chunk(256 * 1024);
   for (bool more = true; more;) {
     ssize_t n = pread(d.fd, chunk.data(), chunk.size(), from);
     if (n < 0 && errno == EINTR) continue;
