@@ -1,0 +1,272 @@
+#include "app/command_mode.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/compression.h"
+#include "app/main_flow.h"
+#include "app/pager_writer.h"
+#include "platform/dos/names.h"
+#include "platform/pc.h"
+#include "selftest/infection_report.h"
+#include "selftest/self_test.h"
+#include "util/file_lookup.h"
+#include "util/format.h"
+
+namespace kal {
+
+namespace {
+
+constexpr int kExitError = 1;
+constexpr int kExitDiskSpace = 2;
+
+std::string utf8(const Str& s) { return host_names::cp437_to_utf8(s.view()); }
+
+// "11.637" without the blanks that align small figures.
+std::string thousands(std::int64_t v) { return utf8(remove_leading_blanks(format_bytes(v))); }
+
+bool is_separator(std::uint8_t c) { return c == '\\' || c == '/' || c == ':'; }
+
+// Where the folder part of a name ends (after its last separator).
+std::size_t folder_end(std::string_view name) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (is_separator(static_cast<std::uint8_t>(name[i]))) end = i + 1;
+  return end;
+}
+
+// The target's file name by DOS's 8.3 rule: the base runs to the first dot
+// and keeps 8 characters, the extension to the next dot and keeps 3, upper
+// case, ".COM" when there is no dot. Nothing for a name DOS cannot have:
+// an empty base, a blank or one of "*+,;<=>?[]| and the like, a device.
+std::optional<Str> dos_file_name(const Str& name) {
+  const std::size_t dot = name.find('.');
+  Str base = name.substr(0, dot).substr(0, 8);
+  Str ext = dot == Str::npos ? Str("COM") : name.substr(dot + 1);
+  ext = ext.substr(0, ext.find('.')).substr(0, 3);
+  if (base.empty()) return std::nullopt;
+  const std::string_view refused = "\"*+,;<=>?[]|/\\:";
+  for (const Str& part : {base, ext})
+    for (std::size_t i = 0; i < part.size(); ++i)
+      if (part[i] <= ' ' || refused.find(static_cast<char>(part[i])) != std::string_view::npos) return std::nullopt;
+  base = upcase(base);
+  for (const char* device : {"NUL", "CON", "PRN", "AUX", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"})
+    if (base.view() == device) return std::nullopt;
+  return ext.empty() && dot != Str::npos ? base : base + "." + upcase(ext);
+}
+
+// A target as the program opens it and as the report names it: the
+// folder as the user wrote it, the file name as DOS makes it.
+struct Target {
+  Str dos;
+  std::string shown;
+};
+
+class Command {
+ public:
+  Command(const CommandLine& line, const CommandOutput& output) : line_(line), io_(output) {}
+
+  void run() {
+    // The self-test, once for the whole command.
+    if (auto finding = check_program_file("kalvisto")) {
+      fail(self_test_subject(finding->failure_kind), self_test_reason(*finding));
+      halt(kExitError);
+    }
+    Str doc;
+    if (!file_lookup("kalvisto.doc", doc)) {
+      fail("kalvisto.doc", "Dokumentation nicht gefunden");
+      halt(kExitError);
+    }
+    if (!line_.directory.empty() && !take_folder()) halt(kExitError);
+
+    int first_failure = 0;
+    for (const std::string& source : line_.operands) {
+      const int code = convert(source);
+      if (code != 0 && first_failure == 0) first_failure = code;
+    }
+    halt(first_failure);
+  }
+
+ private:
+  void fail(const std::string& name, const std::string& reason) { io_.err("kalvisto: " + name + ": " + reason + "\n"); }
+
+  static std::string self_test_subject(std::uint8_t kind) {
+    switch (kind) {
+      case kChecksumFileMissing:
+      case kChecksumFileUnopened: return "KALVISTO.XXX";
+      case kOverlayMissing:
+      case kOverlayLengthDiffers: return "KALVISTO.OVR";
+      default: return "KALVISTO.EXE";
+    }
+  }
+
+  // The infection report's findings on one line.
+  static std::string self_test_reason(const SelfTestFinding& f) {
+    std::string reason = "Selbsttest fehlgeschlagen: " + utf8(failure_text("KALVISTO", f.failure_kind));
+    if (f.size_increase > 1) reason += "; um " + thousands(f.size_increase) + " Bytes größer";
+    const std::vector<Str> viruses = suspected_viruses(f.size_increase);
+    for (std::size_t i = 0; i < viruses.size(); ++i)
+      reason += (i == 0 ? "; Befall wahrscheinlich durch: " : ", ") + utf8(viruses[i]);
+    return reason;
+  }
+
+  // The folder of -d: it must be there, and be a folder.
+  bool take_folder() {
+    std::optional<Str> folder = pc().dos.from_host(line_.directory);
+    std::uint8_t attr = 0;
+    if (!folder) {
+      fail(line_.directory, "Name zu lang");
+      return false;
+    }
+    if (pc().dos.get_file_attr(*folder, attr) != 0 || !(attr & kAttrDirectory)) {
+      fail(line_.directory, "Ordner nicht gefunden");
+      return false;
+    }
+    folder_ = *folder;
+    shown_folder_ = line_.directory;
+    if (!is_separator(folder_[folder_.size() - 1])) {
+      folder_ += '/';
+      shown_folder_ += '/';
+    }
+    return true;
+  }
+
+  // The target for a source: -o, else NAME.COM after the source's own name
+  // in the folder of -d or the current one.
+  std::optional<Target> target_for(const Str& source) {
+    if (line_.has_output) {
+      if (line_.output == "-") return Target{Dos::kStandardOutput, "-"};
+      std::optional<Str> given = pc().dos.from_host(line_.output);
+      if (!given) {
+        fail(line_.output, "Name zu lang");
+        return std::nullopt;
+      }
+      const std::size_t cut = folder_end(given->view());
+      std::optional<Str> name = dos_file_name(given->substr(cut));
+      if (!name) {
+        fail(line_.output, "kein Name, den DOS kennt (8.3, ohne Leerzeichen und Sonderzeichen)");
+        return std::nullopt;
+      }
+      const std::string shown = line_.output.substr(0, folder_end(line_.output)) + utf8(*name);
+      return Target{given->substr(0, cut) + *name, shown};
+    }
+    const Str file = source.substr(folder_end(source.view()));
+    std::optional<Str> name = dos_file_name(file.substr(0, file.find('.')));
+    if (!name) return std::nullopt;
+    const Target t{folder_ + *name, shown_folder_ + utf8(*name)};
+    if (t.dos.size() != folder_.size() + name->size()) return std::nullopt;  // longer than a name holds
+    return t;
+  }
+
+  // One source; returns its exit code.
+  int convert(const std::string& given) {
+    Dos& dos = pc().dos;
+    const bool from_stdin = given == "-";
+    Str source = Dos::kStandardInput;
+    std::int64_t size = 0;
+    if (!from_stdin) {
+      std::optional<Str> name = dos.from_host(given);
+      if (!name) {
+        fail(given, "Name zu lang");
+        return kExitError;
+      }
+      source = *name;
+      SearchRec rec;
+      if (source.empty() || !file_exists(source) || dos.find_first(source, kAttrAny, rec) != 0) {
+        fail(given, "Quelldatei nicht gefunden");
+        return kExitError;
+      }
+      if (rec.attr & kAttrDirectory) {
+        fail(given, "ist ein Ordner, keine Textdatei");
+        return kExitError;
+      }
+      if (rec.attr & kAttrSystem) {
+        fail(given, "ist keine gewöhnliche Datei");
+        return kExitError;
+      }
+      size = rec.size;
+    }
+
+    std::optional<Target> target = target_for(source);
+    if (!target) {
+      if (!line_.has_output) fail(given, "daraus wird kein Name, den DOS kennt; mit --output ZIEL geht es");
+      return kExitError;
+    }
+    const bool to_stdout = target->dos == Dos::kStandardOutput;
+    const Str claimed = upcase(target->dos);
+    for (const Str& earlier : claimed_) {
+      if (earlier == claimed) {
+        fail(given, "ergibt denselben Namen " + target->shown + " wie eine Quelle davor");
+        return kExitError;
+      }
+    }
+    claimed_.push_back(claimed);
+
+    // Writing the pager file over its own source would empty the source
+    // before a line of it is read.
+    if (!from_stdin && dos.same_file(target->dos, source)) {
+      fail(target->shown, "ist die Quelldatei selbst");
+      return kExitError;
+    }
+    if (line_.no_clobber && !to_stdout && file_exists(target->dos)) {
+      fail(target->shown, "gibt es schon (--no-clobber)");
+      return kExitError;
+    }
+    const DiskRoom room = disk_room(0, size);
+    if (!room.enough()) {
+      auto [lack, need] = disk_room_lines(room);
+      fail(given, utf8(lack) + " " + utf8(need));
+      return kExitDiskSpace;
+    }
+
+    PagerJob job;
+    job.source = source;
+    job.target = target->dos;
+    job.margin_prefix = Str::blanks(static_cast<std::size_t>(line_.margin));
+    job.text_attr = line_.text_attr;
+    job.status_attr = line_.status_attr;
+    PagerFacts facts;
+    switch (write_pager_file(job, &facts)) {
+      case PagerResult::done: break;
+      case PagerResult::stub_failed: fail("kalvisto.ovl", "Pager fehlt oder ist nicht lesbar"); return kExitError;
+      case PagerResult::target_failed: fail(target->shown, "Zieldatei konnte nicht geschrieben werden"); return kExitError;
+      case PagerResult::source_failed:
+      case PagerResult::kept: fail(given, "Quelldatei konnte nicht gelesen werden"); return kExitError;
+    }
+
+    bool compressed = false;
+    if (line_.compress) {
+      const Str note = to_stdout ? Str("Nicht komprimiert: In die Standardausgabe geht die Datei ungepackt!")
+                                 : compress_pager_file(target->dos);
+      if (!note.empty()) {
+        fail(target->shown, utf8(note));  // a warning: the pager file is there
+      } else {
+        compressed = true;
+      }
+    }
+    if (line_.quiet || to_stdout) return 0;
+
+    SearchRec rec;
+    const std::int64_t bytes = dos.find_first(target->dos, kAttrAny, rec) == 0 ? rec.size : 0;
+    std::string report = given + " -> " + target->shown + ": " + thousands(static_cast<std::int64_t>(facts.records)) +
+                         (facts.records == 1 ? " Zeile, " : " Zeilen, ") + thousands(bytes) + " Bytes";
+    if (compressed) report += "; komprimiert";
+    io_.out(report + "\n");
+    return 0;
+  }
+
+  const CommandLine& line_;
+  const CommandOutput& io_;
+  Str folder_;                // -d in DOS form, ending in a separator; empty: the current folder
+  std::string shown_folder_;  // the same as the user wrote it
+  std::vector<Str> claimed_;  // the targets of this run, upper case
+};
+
+}  // namespace
+
+void run_command(const CommandLine& command, const CommandOutput& output) {
+  Command(command, output).run();
+}
+
+}  // namespace kal
