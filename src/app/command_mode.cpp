@@ -36,24 +36,29 @@ std::size_t folder_end(std::string_view name) {
   return end;
 }
 
-// The target's file name by DOS's 8.3 rule: the base runs to the first dot
-// and keeps 8 characters, the extension to the next dot and keeps 3, upper
-// case, ".COM" when there is no dot. Nothing for a name DOS cannot have:
-// an empty base, a blank or one of "*+,;<=>?[]| and the like, a device.
-std::optional<Str> dos_file_name(const Str& name) {
+// The target's file name by DOS's 8.3 rule, the folders as given: the base
+// runs to the first dot and keeps 8 characters, the extension to the next
+// dot and keeps 3, upper case, ".COM" when there is no dot. Nothing for a
+// name DOS cannot have: an empty base, a blank or one of "*+,;<=>?[]|, a
+// device; or one too long for a string.
+std::optional<Str> dos_target(const Str& path) {
+  const std::size_t at = folder_end(path.view());
+  const Str name = path.substr(at);
   const std::size_t dot = name.find('.');
   Str base = name.substr(0, dot).substr(0, 8);
   Str ext = dot == Str::npos ? Str("COM") : name.substr(dot + 1);
   ext = ext.substr(0, ext.find('.')).substr(0, 3);
   if (base.empty()) return std::nullopt;
-  const std::string_view refused = "\"*+,;<=>?[]|/\\:";
+  const std::string_view refused = "\"*+,;<=>?[]|";
   for (const Str& part : {base, ext})
     for (std::size_t i = 0; i < part.size(); ++i)
       if (part[i] <= ' ' || refused.find(static_cast<char>(part[i])) != std::string_view::npos) return std::nullopt;
   base = upcase(base);
   for (const char* device : {"NUL", "CON", "PRN", "AUX", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"})
     if (base.view() == device) return std::nullopt;
-  return ext.empty() && dot != Str::npos ? base : base + "." + upcase(ext);
+  const Str made = ext.empty() && dot != Str::npos ? base : base + "." + upcase(ext);
+  if (at + made.size() > Str::kMax) return std::nullopt;
+  return path.substr(0, at) + made;
 }
 
 // A target as the program opens it and as the report names it: the
@@ -133,30 +138,33 @@ class Command {
   }
 
   // The target for a source: -o, else NAME.COM after the source's own name
-  // in the folder of -d or the current one.
-  std::optional<Target> target_for(const Str& source) {
+  // in the folder of -d or the current one. Nothing when there is none,
+  // and then the reason has been given.
+  std::optional<Target> target_for(const std::string& given, const Str& source) {
+    Str typed;
+    std::string shown_folder = shown_folder_;
     if (line_.has_output) {
       if (line_.output == "-") return Target{Dos::kStandardOutput, "-"};
-      std::optional<Str> given = pc().dos.from_host(line_.output);
-      if (!given) {
+      std::optional<Str> name = pc().dos.from_host(line_.output);
+      if (!name) {
         fail(line_.output, "Name zu lang");
         return std::nullopt;
       }
-      const std::size_t cut = folder_end(given->view());
-      std::optional<Str> name = dos_file_name(given->substr(cut));
-      if (!name) {
-        fail(line_.output, "kein Name, den DOS kennt (8.3, ohne Leerzeichen und Sonderzeichen)");
-        return std::nullopt;
-      }
-      const std::string shown = line_.output.substr(0, folder_end(line_.output)) + utf8(*name);
-      return Target{given->substr(0, cut) + *name, shown};
+      typed = *name;
+      shown_folder = line_.output.substr(0, folder_end(line_.output));
+    } else {
+      const Str file = source.substr(folder_end(source.view()));
+      typed = folder_ + file.substr(0, file.find('.'));
     }
-    const Str file = source.substr(folder_end(source.view()));
-    std::optional<Str> name = dos_file_name(file.substr(0, file.find('.')));
-    if (!name) return std::nullopt;
-    const Target t{folder_ + *name, shown_folder_ + utf8(*name)};
-    if (t.dos.size() != folder_.size() + name->size()) return std::nullopt;  // longer than a name holds
-    return t;
+    std::optional<Str> made = dos_target(typed);
+    if (!made) {
+      if (line_.has_output)
+        fail(line_.output, "kein Name, den DOS kennt (8.3, ohne Leerzeichen und Sonderzeichen)");
+      else
+        fail(given, "daraus wird kein Name, den DOS kennt; mit --output ZIEL geht es");
+      return std::nullopt;
+    }
+    return Target{*made, shown_folder + utf8(made->substr(folder_end(made->view())))};
   }
 
   // One source; returns its exit code.
@@ -188,11 +196,8 @@ class Command {
       size = rec.size;
     }
 
-    std::optional<Target> target = target_for(source);
-    if (!target) {
-      if (!line_.has_output) fail(given, "daraus wird kein Name, den DOS kennt; mit --output ZIEL geht es");
-      return kExitError;
-    }
+    std::optional<Target> target = target_for(given, source);
+    if (!target) return kExitError;
     const bool to_stdout = target->dos == Dos::kStandardOutput;
     const Str claimed = upcase(target->dos);
     for (const Str& earlier : claimed_) {
