@@ -6,21 +6,40 @@
 ; jumps to a line, shows a page of help, and ends on Esc or Q with exit
 ; code 0.
 ;
-; The writer patches three places, so their offsets are fixed:
-;   byte 8      text attribute
-;   byte 9      status attribute
-;   bytes 32-95 creator note, no length byte; it ends at its first zero,
-;               and byte 96 is always zero for a note that fills the area
+; Its first bytes are a table at fixed offsets (src/app/stub_layout.h says
+; the same for the writer and for readers of pager files):
+;   bytes 0-1   a short jump to the code
+;   bytes 2-3   the stub's length: where the records begin after it
+;   bytes 4-5   written by the writer: bytes of the file before the stub
+;               (0 in the plain form, the MZ header's size in the long one)
+;   bytes 6-7   written by the writer: records that DOS loads with the stub
+;               in the long form (0 in the plain form: up to the ESC)
+;   byte 8      written by the writer: text attribute
+;   byte 9      written by the writer: status attribute
+;   bytes 10-11 bytes the stub keeps for its stack at the top of its 64 KB
+;   bytes 12-13 paragraphs it wants above its 64 KB (the cache)
+;   bytes 32-95 written by the writer: creator note, no length byte; it
+;               ends at its first zero, and byte 96 is always zero for a
+;               note that fills the area
 ;
-; Where the text comes from. DOS loads no more of a COM file than its 64 KB
-; segment holds. When the whole text is in memory (its ESC is found there),
-; it is shown from memory; so is every EXE form, whose image DOS loads
-; whole. When it is not, and DOS is 3 or later (which puts the program's
-; full name behind the environment), the stub opens its own file, checks
-; that the file begins with the very bytes of this stub, takes the number
-; of records from the file's size, and reads the records it shows through a
-; cache above its stack. When any of that fails, or a read fails later, the
-; records in memory are shown, and never a byte beyond them.
+; The two forms. A plain pager file is a COM program. One too long for
+; MS-DOS to load as a COM program begins with an MZ header that starts the
+; stub as a COM program is started (at PSP:0100h, DS = ES = SS = PSP, the
+; stack at the top of the segment) with the records that fit below the
+; stack; the rest of the file is not loaded. DOS clears no memory past
+; that image, so the stub takes the count the writer left at bytes 6-7
+; instead of looking for the ESC there.
+;
+; Where the text comes from. When the whole text is in memory (its ESC is
+; found there), it is shown from memory; so is every EXE form made of the
+; plain one, whose image DOS loads whole. When it is not, and DOS is 3 or
+; later (which puts the program's full name behind the environment), the
+; stub opens its own file, checks that the file holds the very bytes of
+; this stub after the header, takes the number of records from the file's
+; size, and reads the records it shows through a cache above its stack.
+; When any of that fails, or a read fails later, the records in memory are
+; shown, and never a byte beyond them; the status line's total then
+; carries a "+", as the text goes on.
 ;
 ; Plain 8086, BIOS INT 10h/16h and DOS INT 21h only; the screen is written
 ; straight into video memory. Record numbers are 32 bits wide, so a text of
@@ -72,10 +91,11 @@ v_cseg:         resw 1                  ; paragraph above the stack, 0 when ther
 v_cacheseg:     resw 1
 v_ccount:       resw 1                  ; records there
 v_handle:       resw 1
+v_memlast:      resw 1                  ; records of the image less one, FFFFh for up to the ESC
 v_nrows:        resb 1                  ; text rows; the status line is the row below
 v_tattr:        resb 1
 v_sattr:        resb 1
-                resb 1
+v_more:         resb 1                  ; "+" when the records in memory are not all the text
 FRAME   equ     $
         section .text
 
@@ -97,22 +117,28 @@ FRAME   equ     $
 %define cacheseg bp+v_cacheseg
 %define ccount   bp+v_ccount
 %define handle   bp+v_handle
+%define memlast  bp+v_memlast
+%define more     bp+v_more
 %define nrows    bp+v_nrows
 %define tattr    bp+v_tattr
 %define sattr    bp+v_sattr
 
 start:
         jmp     short main
-        times   8-($-$$) db 0
+stublen: dw     stub_end - $$           ; bytes 2-3
+headlen: dw     0                       ; bytes 4-5
+imgrecs: dw     0                       ; bytes 6-7
 tattr0: db      15                      ; byte 8
 sattr0: db      112                     ; byte 9
+        dw      STACKRESERVE * 16       ; bytes 10-11
+        dw      CACHEPARA               ; bytes 12-13
 pairs:  db      AE, 8Eh, OE, 99h, UE, 9Ah   ; the umlauts, lower and upper case
 pairs_end:
 txt_f1: db      'F1 Hilfe', 0
-txt_line: db    'Zeile:', 0
         times   32-($-$$) db 0          ; fails to assemble when the texts grow too long
 note:   times   64 db 0                 ; bytes 32-95
         db      0                       ; the note's end when it fills its area
+txt_line: db    'Zeile:', 0
 
 main:
         cld
@@ -219,9 +245,16 @@ main:
 .bounded:
         ; Count the records up to the first ESC. A record is text only when
         ; all of it lies below the bound, so nothing beyond it is ever shown.
+        ; The long form's image holds the count the writer left, and no ESC;
+        ; what lies past it is stale memory.
+        mov     cx, [imgrecs]
+        dec     cx
+        mov     [memlast], cx
         xor     si, si
         mov     al, ESCKEY
 .scan:
+        cmp     si, [memlast]
+        ja      .more                   ; the long form's image: all its records
         mov     cx, dx
         add     cx, RECPARA + ((TEXTOFF + 15) >> 4)   ; paragraph just past the record
         jc      .part
@@ -247,7 +280,18 @@ main:
         inc     si
 .whole:
         and     word [cseg], 0          ; nothing to read from the file
+        jmp     short .counted
 .part:
+        ; The ESC alone may still lie below the bound, after the last whole
+        ; record: then the text is all here.
+        cmp     dx, bx
+        jae     .more
+        mov     es, dx
+        cmp     [es:TEXTOFF], al
+        je      .whole
+.more:
+        mov     byte [more], '+'
+.counted:
         mov     [memcount], si
         call    memmode
         call    openself
@@ -735,8 +779,10 @@ fill:
         xchg    cx, ax
         mov     ax, RECLEN
         mul     word [cbase]
-        add     ax, stub_end - $$
+        add     ax, [headlen]           ; the header before the stub
         adc     dx, cx
+        add     ax, stub_end - $$
+        adc     dx, 0
         mov     cx, CACHEREC * RECLEN
         call    readat
         jc      fallback
@@ -783,8 +829,8 @@ readat:
         ret
 
 ; Opens the program's own file (DOS 3 and later name it behind the
-; environment) when a cache fits above the stack and the file begins with
-; this stub; then its size gives the total.
+; environment) when a cache fits above the stack and the file holds this
+; stub after its header; then its size gives the total.
 openself:
         mov     ah, 30h
         int     21h
@@ -822,8 +868,8 @@ openself:
         jc      shut
         push    dx
         push    ax
-        xor     ax, ax
-        cwd
+        mov     ax, [headlen]
+        xor     dx, dx
         mov     cx, stub_end - $$
         call    readat
         pop     bx
@@ -839,6 +885,8 @@ openself:
         jne     shut
         xchg    ax, bx
         sub     ax, stub_end - $$
+        sbb     dx, 0
+        sub     ax, [headlen]
         sbb     dx, 0
         mov     cx, RECLEN
         push    ax
@@ -913,6 +961,13 @@ status:
         mov     ax, [count]
         mov     dx, [count+2]
         call    putnum
+        cmp     word [handle], 0        ; the file's total is the whole text
+        jne     .total
+        mov     al, [more]
+        test    al, al
+        jz      .total
+        stosw
+.total:
         add     di, 4
         call    percent
         xor     dx, dx

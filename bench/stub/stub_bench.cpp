@@ -59,8 +59,8 @@ std::vector<std::string> prose(int n) {
   return v;
 }
 
-void moves(const char* form, const Bytes& file, long lines, int rows = 25) {
-  DosEmulator pc;
+void moves(const char* form, const Bytes& file, long lines, int rows = 25, DosOptions options = {}) {
+  DosEmulator pc(options);
   if (rows != 25) pc.poke(0x40, 0x84, static_cast<std::uint8_t>(rows - 1));
   start(pc, file);
   std::uint64_t startup = pc.instructions();
@@ -77,8 +77,9 @@ void moves(const char* form, const Bytes& file, long lines, int rows = 25) {
 
 // A term that is not in the text, searched from the top: every record
 // after the top line is searched.
-void search(const char* form, const Bytes& file, long lines, const std::string& term, const char* what) {
-  DosEmulator pc;
+void search(const char* form, const Bytes& file, long lines, const std::string& term, const char* what,
+            DosOptions options = {}) {
+  DosEmulator pc(options);
   start(pc, file);
   step(pc, {'/', 0x35});
   for (unsigned char c : term) step(pc, {c, 0});
@@ -93,13 +94,17 @@ void search(const char* form, const Bytes& file, long lines, const std::string& 
 int main() {
   try {
     Bytes stub = pager_stub();
-    std::printf("pager stub: %zu bytes (limit 2048)\n", stub.size());
+    std::printf("pager stub: %zu bytes (limit 2560)\n", stub.size());
     std::printf("instructions of the emulated 8086:\n");
     moves("COM", pager_file(PagerText{numbered_lines(130)}), 130);
     moves("COM", pager_file(PagerText{numbered_lines(700)}), 700);
     moves("file", pager_file(PagerText{numbered_lines(3000)}), 3000);
     moves("file", pager_file(PagerText{numbered_lines(100000)}), 100000);
     moves("EXE", mz_from_com(pager_file(PagerText{numbered_lines(5000)})), 5000);
+    moves("long", written_pager_file(PagerText{numbered_lines(3000)}), 3000);
+    moves("long", written_pager_file(PagerText{numbered_lines(100000)}), 100000);
+    moves("DOS 6", written_pager_file(PagerText{numbered_lines(3000)}), 3000, 25, ms_dos_loader());
+    moves("DOS 2", written_pager_file(PagerText{numbered_lines(3000)}), 3000, 25, dos2_loader());
     moves("file", pager_file(PagerText{numbered_lines(3000)}), 3000, 43);
     moves("file", pager_file(PagerText{numbered_lines(3000)}), 3000, 50);
 
@@ -108,6 +113,7 @@ int main() {
     search("file", pager_file(letter), 3000, "ergebnislos", "(first letter e)");
     search("file", pager_file(letter), 3000, "Seitenende", "(first word in the text)");
     search("EXE", mz_from_com(pager_file(letter)), 3000, "ergebnislos", "(first letter e)");
+    search("long", written_pager_file(letter), 3000, "ergebnislos", "(first letter e)");
   } catch (const std::exception& e) {
     fail(e.what());
   }

@@ -13,6 +13,7 @@
 #include "selftest/self_test.h"
 #include "util/file_lookup.h"
 #include "util/format.h"
+#include "util/target_name.h"
 
 namespace kal {
 
@@ -34,31 +35,6 @@ std::size_t folder_end(std::string_view name) {
   for (std::size_t i = 0; i < name.size(); ++i)
     if (is_separator(static_cast<std::uint8_t>(name[i]))) end = i + 1;
   return end;
-}
-
-// The target's file name by DOS's 8.3 rule, the folders as given: the base
-// runs to the first dot and keeps 8 characters, the extension to the next
-// dot and keeps 3, upper case, ".COM" when there is no dot. Nothing for a
-// name DOS cannot have: an empty base, a blank or one of "*+,;<=>?[]|, a
-// device; or one too long for a string.
-std::optional<Str> dos_target(const Str& path) {
-  const std::size_t at = folder_end(path.view());
-  const Str name = path.substr(at);
-  const std::size_t dot = name.find('.');
-  Str base = name.substr(0, dot).substr(0, 8);
-  Str ext = dot == Str::npos ? Str("COM") : name.substr(dot + 1);
-  ext = ext.substr(0, ext.find('.')).substr(0, 3);
-  if (base.empty()) return std::nullopt;
-  const std::string_view refused = "\"*+,;<=>?[]|";
-  for (const Str& part : {base, ext})
-    for (std::size_t i = 0; i < part.size(); ++i)
-      if (part[i] <= ' ' || refused.find(static_cast<char>(part[i])) != std::string_view::npos) return std::nullopt;
-  base = upcase(base);
-  for (const char* device : {"NUL", "CON", "PRN", "AUX", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"})
-    if (base.view() == device) return std::nullopt;
-  const Str made = ext.empty() && dot != Str::npos ? base : base + "." + upcase(ext);
-  if (at + made.size() > Str::kMax) return std::nullopt;
-  return path.substr(0, at) + made;
 }
 
 // A target as the program opens it and as the report names it: the
@@ -156,15 +132,17 @@ class Command {
       const Str file = source.substr(folder_end(source.view()));
       typed = folder_ + file.substr(0, file.find('.'));
     }
-    std::optional<Str> made = dos_target(typed);
+    // The file name as DOS makes it; the folders stay as the user wrote them.
+    std::optional<Str> made = target_name(typed);
     if (!made) {
       if (line_.has_output)
-        fail(line_.output, "kein Name, den DOS kennt (8.3, ohne Leerzeichen und Sonderzeichen)");
+        fail(line_.output, "kein Name für eine Pager-Datei (8.3 ohne Leerzeichen und Sonderzeichen, kein Gerät)");
       else
         fail(given, "daraus wird kein Name, den DOS kennt; mit --output ZIEL geht es");
       return std::nullopt;
     }
-    return Target{*made, shown_folder + utf8(made->substr(folder_end(made->view())))};
+    const Str file = made->substr(file_name_start(*made));
+    return Target{typed.substr(0, file_name_start(typed)) + file, shown_folder + utf8(file)};
   }
 
   // One source; returns its exit code.
@@ -220,8 +198,8 @@ class Command {
     }
     const DiskRoom room = disk_room(0, size);
     if (!room.enough()) {
-      auto [lack, need] = disk_room_lines(room);
-      fail(given, utf8(lack) + " " + utf8(need));
+      const DiskRoomWords words = disk_room_words(room);
+      fail(given, utf8(words.opening) + utf8(words.folder) + utf8(words.lack) + " " + utf8(words.need));
       return kExitDiskSpace;
     }
 

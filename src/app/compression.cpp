@@ -1,9 +1,15 @@
 // The compression step: the pager file is handed to comtoexe, which makes
 // an EXE program of it, and then to lzexe, which packs that; afterwards the
 // intermediate files go and the packed program takes the target's name,
-// unless it is no smaller than the pager file, which then stays.
+// unless it is no smaller than the pager file, or would need more DOS memory
+// to unpack than a DOS with its drivers has, and the pager file stays.
+// comtoexe always gets the plain form: a long pager file's is written
+// beside it for the tools.
 #include "app/compression.h"
 
+#include <vector>
+
+#include "app/long_form.h"
 #include "errors/error_box.h"
 #include "input/keys.h"
 #include "platform/pc.h"
@@ -13,6 +19,7 @@
 #include "screen/windows.h"
 #include "util/file_lookup.h"
 #include "util/format.h"
+#include "util/target_name.h"
 
 namespace kal {
 
@@ -27,6 +34,7 @@ constexpr int kTooLarge = 5;
 
 // The final report's line when the compression did not happen.
 constexpr Str kNotCompressed = "Nicht komprimiert: ";
+constexpr Str kBeyondMemory = "entpackt bräuchte die Datei mehr als 448 KB DOS-Speicher";
 
 bool is_separator(std::uint8_t c) { return c == '\\' || c == '/' || c == ':'; }
 
@@ -36,7 +44,7 @@ void status_header(const Str& text, const Str& target_dir) {
   con.text_mode3();
   con.set_attr(attr::kBlackOnGrey);
   con.clear_eol();
-  con.write("  " + text + " nach " + target_dir);
+  con.write_glyphs("  " + text + " nach " + target_dir);  // names, drawn as their glyphs
   con.writeln();
   con.set_attr(14);
   con.gotoxy(1, 2);
@@ -132,6 +140,49 @@ std::int64_t file_size(const Str& name) {
   return pc().dos.find_first(name, kAttrAny, rec) == 0 ? rec.size : -1;
 }
 
+// The first `most` bytes of a file; empty when it cannot be read.
+std::vector<std::uint8_t> read_file(const Str& name, std::int64_t most) {
+  Dos& dos = pc().dos;
+  std::vector<std::uint8_t> b(static_cast<std::size_t>(std::max<std::int64_t>(most, 0)));
+  DosFile f;
+  dos.assign(f, name);
+  const int mode = dos.file_mode;
+  dos.file_mode = 0;
+  dos.reset(f, 1);
+  dos.file_mode = mode;
+  int n = dos.io_result() == 0 ? dos.block_read(f, b.data(), static_cast<int>(b.size())) : 0;
+  dos.close(f);
+  if (dos.io_result() != 0 || n < 0) return {};
+  b.resize(static_cast<std::size_t>(n));
+  return b;
+}
+
+bool write_file(const Str& name, const std::vector<std::uint8_t>& b) {
+  Dos& dos = pc().dos;
+  DosFile f;
+  dos.assign(f, name);
+  dos.rewrite(f, 1);
+  int n = dos.io_result() == 0 ? dos.block_write(f, b.data(), static_cast<int>(b.size())) : -1;
+  dos.close(f);
+  return dos.io_result() == 0 && n == static_cast<int>(b.size());
+}
+
+// Whether a packed program starts and unpacks within 448 KB of DOS memory.
+bool fits_dos_memory(const Str& exe) {
+  std::optional<std::uint32_t> need = exe_memory_needed(read_file(exe, 0x1C));
+  return need && *need <= kPackedMemoryLimit;
+}
+
+// A name beside the stem that no file has, for the plain form of a long
+// pager file.
+Str free_name(const Str& stem) {
+  for (char c = '1'; c <= '9'; ++c) {
+    Str name = stem + ".$K" + c;
+    if (!file_exists(name)) return name;
+  }
+  return {};
+}
+
 // Runs one tool through the command interpreter. The screen is drawn
 // first, so its header shows while the tool works. Returns "" when it
 // ended with 0, else the final report's reason.
@@ -148,7 +199,9 @@ Str run_tool(const Str& interpreter, const Str& tool, const Str& name, const Str
 // Compresses stem + "." + extension (the extension is "COM").
 Str compress(Str stem, Str extension, const Str& target) {
   Dos& dos = pc().dos;
-  stem = upcase(remove_blanks(stem));
+  // The folders keep their blanks: a Linux folder may have them, and the
+  // file name, made as DOS makes it, has none.
+  stem = upcase(stem);
   extension = upcase(extension);
 
   std::size_t cut = 0;
@@ -175,6 +228,28 @@ Str compress(Str stem, Str extension, const Str& target) {
   const Str final_name = abs_file.substr(0, dir_end) + host_spelling(abs_file, plain_stem + ".com");
   const Str exe = abs_stem + ".EXE", old = abs_stem + ".OLD";
 
+  // Unpacked, the plain form and the PSP lie in DOS memory at the least;
+  // the long form's header is not part of it.
+  const std::int64_t size = file_size(abs_file);
+  Str tool_input = abs_file, plain_copy;
+  if (size >= kLongFormFrom) {
+    std::vector<std::uint8_t> head = read_file(abs_file, kLongHeaderLength);
+    const bool long_form = head.size() == kLongHeaderLength && head[0] == 'M' && head[1] == 'Z';
+    const std::int64_t image = size - (long_form ? static_cast<std::int64_t>(kLongHeaderLength) : 0);
+    if (image + 0x100 > kPackedMemoryLimit) return kNotCompressed + kBeyondMemory;
+    // Anything else that begins with MZ, comtoexe refuses.
+    std::optional<std::vector<std::uint8_t>> plain;
+    if (long_form) plain = plain_form(read_file(abs_file, size));
+    if (plain) {
+      plain_copy = free_name(abs_stem);
+      if (plain_copy.empty() || !write_file(plain_copy, *plain)) {
+        if (!plain_copy.empty() && file_exists(plain_copy)) erase_file(plain_copy);
+        return kNotCompressed + "Die Kopie für comtoexe.exe konnte nicht geschrieben werden!";
+      }
+      tool_input = plain_copy;
+    }
+  }
+
   if (!target_dir.empty()) {
     // A bare drive means its root. Other short directories (the root \ of
     // the current drive, a folder A\ of one letter) stay as they are: a
@@ -194,7 +269,8 @@ Str compress(Str stem, Str extension, const Str& target) {
   // The pager file stays until the packed program is there and is smaller:
   // after a failed conversion or packing, or when the interpreter could not
   // start at all, it is the only copy.
-  Str failed = run_tool(interpreter, comtoexe, "comtoexe.exe", abs_file);
+  Str failed = run_tool(interpreter, comtoexe, "comtoexe.exe", tool_input);
+  if (!plain_copy.empty()) erase_file(plain_copy);
   if (failed.empty() && !file_exists(exe)) failed = kNotCompressed + "Fehler bei der Ausführung von comtoexe.exe!";
   if (!failed.empty()) {
     pc().con.writeln("Es trat ein Fehler bei der Umwandelung in ein Com-File auf!");
@@ -211,6 +287,7 @@ Str compress(Str stem, Str extension, const Str& target) {
   const std::int64_t plain = file_size(abs_file);
   if (failed.empty() && plain >= 0 && file_size(exe) >= plain)
     failed = kNotCompressed + "Gepackt wäre die Datei nicht kleiner!";
+  if (failed.empty() && !fits_dos_memory(exe)) failed = kNotCompressed + kBeyondMemory;
   if (failed.empty()) {
     erase_file(abs_file);
     erase_file(old);
@@ -240,7 +317,8 @@ Str offer_compression(const Str& target) {
 }
 
 Str compress_pager_file(const Str& target) {
-  std::size_t p = upcase(target).find(".COM");
+  // The extension of the file name, not a ".com" among the folders.
+  std::size_t p = upcase(target).find(".COM", file_name_start(target));
   if (p == Str::npos) return kNotCompressed + "Nur Programme mit der Endung .COM werden gepackt!";
   return compress(target.substr(0, p), target.substr(p + 1, 3), target);
 }

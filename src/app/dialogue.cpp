@@ -55,7 +55,8 @@ void source_step(int param_count, Str& source) {
 
 void target_step(Str& target) {
   pc().con.write("Zieldatei [.COM]: ");
-  short_input(settings().target, target);
+  file_name_input(settings().target, target);
+  if (last_key() == key::kEscape) user_abort();
 }
 
 int options_step() {
@@ -82,8 +83,13 @@ Str summary(const Str& source, const Str& target, int margin) {
   con.clear_window();
   con.writeln();
   set_foreground(15);
-  con.writeln("Quelldatei      : " + source);
-  con.writeln("Zieldatei       : " + target);
+  // Names whole, however long, and each character as its glyph.
+  con.write("Quelldatei      : ");
+  con.write_glyphs(source);
+  con.writeln();
+  con.write("Zieldatei       : ");
+  con.write_glyphs(target);
+  con.writeln();
   con.writeln("Rand gewählt    : " + decimal(margin));
   attribute_line("Schriftattribut : ", s.text_attr);
   attribute_line("Statusattribut  : ", s.status_attr);

@@ -9,7 +9,8 @@ namespace kal {
 // Source step: with no parameter the usage lines and the source question;
 // with parameters only the colour change. Escape ends the program.
 void source_step(int param_count, Str& source);
-// Target step: "Zieldatei [.COM]: " and the short input.
+// Target step: "Zieldatei [.COM]: " and the file-name input, F1 and the
+// browser as for the source. Escape ends the program.
 void target_step(Str& target);
 // Options step: margin (returned, 0..20) and the two colours, which go
 // straight into the settings record.

@@ -1,6 +1,7 @@
 #include "app/main_flow.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "app/compression.h"
 #include "app/dialogue.h"
@@ -15,6 +16,7 @@
 #include "selftest/self_test.h"
 #include "util/file_lookup.h"
 #include "util/format.h"
+#include "util/target_name.h"
 
 namespace kal {
 
@@ -28,10 +30,12 @@ constexpr int kExitAbort = 2;  // also the disk-space stop
   close_window();
   con.set_attr(15);
   con.gotoxy(1, 8);
-  auto [lack, need] = disk_room_lines(room);
+  const DiskRoomWords words = disk_room_words(room);
   con.write('\a');
-  con.writeln(lack);
-  con.writeln(need);
+  con.write(words.opening);
+  con.write_glyphs(words.folder);
+  con.writeln(words.lack);
+  con.writeln(words.need);
   halt(kExitAbort);
 }
 
@@ -44,13 +48,26 @@ void final_report(const Str& source, const Str& target, const Str& note) {
   con.gotoxy(1, 8);
   con.set_attr(15);
   SearchRec rec;
+  // The names go whole, however long, and each character as its glyph.
   if (pc().dos.find_first(target, kAttrAny, rec) != 0) {
-    con.writeln("Datei " + source + " konnte nicht in " + target + " umgewandelt werden!");
+    con.write("Datei ");
+    con.write_glyphs(source);
+    con.write(" konnte nicht in ");
+    con.write_glyphs(target);
+    con.writeln(" umgewandelt werden!");
   } else {
-    con.writeln("Habe erfolgreich " + source + " zu " + target + " konvertiert.");
-    con.writeln(target + " ist nun " + format_long(rec.size) + " bytes lang!");
+    con.write("Habe erfolgreich ");
+    con.write_glyphs(source);
+    con.write(" zu ");
+    con.write_glyphs(target);
+    con.writeln(" konvertiert.");
+    con.write_glyphs(target);
+    con.writeln(" ist nun " + format_long(rec.size) + " bytes lang!");
   }
-  if (!note.empty()) con.writeln(note);
+  if (!note.empty()) {
+    con.write_glyphs(note);  // it may name the pager file
+    con.writeln();
+  }
 }
 
 // The names of this run; the error exit lists the two files.
@@ -69,9 +86,8 @@ DiskRoom disk_room(int drive, std::int64_t source_size) {
   return {drive, pc().dos.disk_free(drive), 2 * source_size + 4000};
 }
 
-std::pair<Str, Str> disk_room_lines(const DiskRoom& room) {
-  const Str dir = pc().dos.current_dir(room.drive);
-  return {"Auf Laufwerk " + dir + " sind nur " + format_bytes(room.free) + " Bytes frei!",
+DiskRoomWords disk_room_words(const DiskRoom& room) {
+  return {"Auf Laufwerk ", pc().dos.current_dir(room.drive), " sind nur " + format_bytes(room.free) + " Bytes frei!",
           "Brauche jedoch mindestens " + format_bytes(room.needed) + " Bytes freier Speicherplatz!"};
 }
 
@@ -106,11 +122,22 @@ void error_exit(const Str& kind) {
   con.writeln();
   error_tone();
   con.high_video();
-  con.writeln("Es trat ein Fehler bei der Bearbeitung der " + kind + "-Datei auf!");
+  // The kind may be the target's name: it goes whole, as its glyphs.
+  con.write("Es trat ein Fehler bei der Bearbeitung der ");
+  con.write_glyphs(kind);
+  con.writeln("-Datei auf!");
   con.writeln("Falscher Dateiname oder Datei konnte nicht geöffnet werden!");
   const RunNames& names = run_names();
-  if (file_exists(names.source)) con.writeln("Quelldatei   : " + names.source);
-  if (file_exists(names.target)) con.writeln("Zieldatei    : " + names.target);
+  if (file_exists(names.source)) {
+    con.write("Quelldatei   : ");
+    con.write_glyphs(names.source);
+    con.writeln();
+  }
+  if (file_exists(names.target)) {
+    con.write("Zieldatei    : ");
+    con.write_glyphs(names.target);
+    con.writeln();
+  }
   halt(kExitError);
 }
 
@@ -118,7 +145,9 @@ bool overwrite_question(const Str& target) {
   Console& con = pc().con;
   if (file_exists(target)) {
     con.write('\a');
-    con.write("Die Datei " + target + " existiert schon! Überschreiben ");
+    con.write("Die Datei ");
+    con.write_glyphs(target);
+    con.write(" existiert schon! Überschreiben ");
     if (yes_no_prompt() == 'N') return false;
     con.writeln();
   }
@@ -175,8 +204,10 @@ void run_program() {
   names.source = upcase(source);
 
   names.target = "noch leer!";
+  // The file named, from the current directory: PATH is for the
+  // program's own files, never for the user's text.
   Str found;
-  if (names.source.empty() || !file_lookup(names.source, found)) error_exit("Quell");
+  if (names.source.empty() || !named_file(names.source, found)) error_exit("Quell");
   names.source = found;
   SearchRec rec;
   if (dos.find_first(names.source, kAttrAny, rec) != 0) error_exit("Quell");
@@ -191,9 +222,11 @@ void run_program() {
   } else {
     target_step(target);
   }
-  std::size_t dot = target.find('.');
-  if (dot == Str::npos || dot == 0) target += Str(".com");
-  names.target = upcase(target);
+  // The file name as DOS makes it. A name DOS could not write (an empty
+  // one among them) or a device is no target: nothing is written.
+  std::optional<Str> made = target_name(target);
+  if (!made) error_exit("Ziel");
+  names.target = *made;
   // Writing the pager file over its own source would empty the source
   // before a line of it is read, and report an empty pager file as success.
   // A link is the same file under another name.

@@ -1,7 +1,6 @@
 #pragma once
 // The program's one line of control, from start-up to the exit code.
 #include <cstdint>
-#include <utility>
 
 #include "app/pager_writer.h"
 #include "platform/dos_string.h"
@@ -19,8 +18,12 @@ struct DiskRoom {
   bool enough() const { return free >= needed; }
 };
 DiskRoom disk_room(int drive, std::int64_t source_size);
-// The two lines that say it is too little.
-std::pair<Str, Str> disk_room_lines(const DiskRoom& room);
+// What says it is too little: a first line of the opening, the drive's
+// folder (written whole, however long) and lack; then need.
+struct DiskRoomWords {
+  Str opening, folder, lack, need;
+};
+DiskRoomWords disk_room_words(const DiskRoom& room);
 
 // The blue banner with its double frame at the top of the screen.
 void banner();

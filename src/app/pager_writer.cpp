@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/long_form.h"
 #include "errors/error_box.h"
 #include "platform/pc.h"
 #include "util/file_lookup.h"
@@ -13,7 +14,6 @@ namespace kal {
 namespace {
 
 constexpr int kCloseError = 15;  // "Datei konnte nicht geschlossen werden!"
-constexpr std::uint8_t kEsc = 27;  // ESC ends the text
 // Records go to the target in batches of this many, one write each.
 constexpr int kBatchRecords = 2048;
 
@@ -98,7 +98,10 @@ PagerResult write_pager_file(const PagerJob& job, PagerFacts* facts) {
   }
 
   con.high_video();
-  bool stub_read_failed = false, target_failed = false;
+  bool stub_read_failed = false;
+  // The patched stub; it goes to the target at the head of the text, once
+  // the pager file's form is known.
+  std::vector<std::uint8_t> stub_bytes;
   {
     Heap::Buffer buf = pc().heap.take(kStubMax);
     std::uint8_t* b = buf.data();
@@ -112,50 +115,61 @@ PagerResult write_pager_file(const PagerJob& job, PagerFacts* facts) {
     Str note = creator_note();
     for (std::size_t k = 0; k < note.size() && kCreatorNoteAt + static_cast<int>(k) < n; ++k)
       b[kCreatorNoteAt + k] = note[k];
-    if (!stub_read_failed && n > 0) {
-      int written = dos.block_write(target, b, n);
-      if (dos.io_result() != 0 || written != n) target_failed = true;
-    }
+    if (!stub_read_failed) stub_bytes.assign(b, b + n);
   }
   bool ignored = false;
   close_reporting(stub, ignored);
-  if (stub_read_failed || target_failed) {
+  if (stub_read_failed) {
     // A pager file without its whole stub cannot run: never go on with it.
     operator_error_box(kCloseError);
     dos.close(target);
     dos.clear_io_result();
-    return stub_read_failed ? PagerResult::stub_failed : PagerResult::target_failed;
+    return PagerResult::stub_failed;
   }
+  auto write_target = [&](std::span<const std::uint8_t> bytes) {
+    const int n = static_cast<int>(bytes.size());
+    int written = dos.block_write(target, bytes.data(), n);
+    return dos.io_result() == 0 && written == n;
+  };
 
   // --- the text ---
   DosFile source;
   dos.assign(source, job.source);
   if (dos.io_result() == 0) dos.reset_text(source);
   if (dos.io_result() != 0) {
+    // The target holds the stub alone.
+    dos.clear_io_result();
+    if (!stub_bytes.empty()) write_target(stub_bytes);
     dos.close(target);
     dos.clear_io_result();
     return PagerResult::source_failed;
   }
 
-  con.writeln("Schreibe nun " + job.source + " nach " + job.target);
+  // The names go whole, however long, and each character as its glyph.
+  con.write("Schreibe nun ");
+  con.write_glyphs(job.source);
+  con.write(" nach ");
+  con.write_glyphs(job.target);
+  con.writeln();
   con.writeln("Wandle TABs um und addiere den linken Rand ...");
   con.writeln();
 
-  // The records follow the stub as raw bytes through the file that wrote
-  // the stub, so no byte of the stub is ever cut off. One line at a time:
+  // The records follow the stub as raw bytes through the same file, so no
+  // byte of the stub is ever cut off; a text of 65,280 bytes or more gets
+  // the long form's header in front (long_form.h). One line at a time:
   // read, the tab rule and the margin, the record, into the batch.
   const int margin = static_cast<int>(job.margin_prefix.size());
   std::vector<std::uint8_t> batch(static_cast<std::size_t>(kBatchRecords) * kRecordLength);
   int in_batch = 0;
   LineCounter counter;
+  PagerForm form(std::move(stub_bytes), write_target);
   auto write_batch = [&] {
-    int n = in_batch * kRecordLength;
+    std::size_t n = static_cast<std::size_t>(in_batch) * kRecordLength;
     in_batch = 0;
     if (n == 0) return true;
-    int written = dos.block_write(target, batch.data(), n);
-    if (dos.io_result() != 0 || written != n) return false;
-    counter.add(con, n / kRecordLength);
-    if (facts) facts->records += static_cast<std::uint64_t>(n / kRecordLength);
+    if (!form.add(std::span<const std::uint8_t>(batch.data(), n))) return false;
+    counter.add(con, static_cast<int>(n / kRecordLength));
+    if (facts) facts->records += n / kRecordLength;
     return true;
   };
 
@@ -174,11 +188,7 @@ PagerResult write_pager_file(const PagerJob& job, PagerFacts* facts) {
     result = PagerResult::source_failed;
   }
   if (result == PagerResult::done && !write_batch()) result = PagerResult::target_failed;
-  if (result == PagerResult::done) {
-    const std::uint8_t esc = kEsc;
-    int written = dos.block_write(target, &esc, 1);
-    if (dos.io_result() != 0 || written != 1) result = PagerResult::target_failed;
-  }
+  if (result == PagerResult::done && !form.end()) result = PagerResult::target_failed;
   if (result != PagerResult::done) operator_error_box(kCloseError);
 
   bool source_close_failed = false, target_close_failed = false;

@@ -5,6 +5,7 @@
 #include "errors/error_box.h"
 #include "platform/pc.h"
 #include "util/file_lookup.h"
+#include "util/target_name.h"
 
 namespace kal {
 
@@ -124,9 +125,13 @@ void read_settings() {
 void save_settings(const Str& source, const Str& target, int margin) {
   Settings& s = settings_state().record;
   const Str& file_name = settings_state().file_name;
-  s.source = source.substr(0, Settings::kNameField);
-  std::size_t dot = target.find('.');
-  s.target = dot == Str::npos ? Str() : target.substr(0, std::min(dot, Settings::kNameField));
+  // A name longer than its field is not stored cut (that would be another
+  // file): the field keeps what it held. The target goes without the
+  // extension of its file name; a dot among its folders stays.
+  if (source.size() <= Settings::kNameField) s.source = source;
+  const std::size_t dot = target.find('.', file_name_start(target));
+  const Str stem = target.substr(0, dot);
+  if (stem.size() <= Settings::kNameField) s.target = stem;
   s.margin = static_cast<std::uint8_t>(margin & 0xFF);
 
   Dos& dos = pc().dos;

@@ -33,7 +33,8 @@ const Str& settings_file_name();
 
 // Defaults, then the file found in the current directory or along PATH.
 void read_settings();
-// Source, target up to its first ".", margin; the attributes as they stand.
+// Source, target up to the dot of its file name, margin; the attributes as
+// they stand. A name longer than 79 characters leaves its field as it was.
 void save_settings(const Str& source, const Str& target, int margin);
 
 }  // namespace kal

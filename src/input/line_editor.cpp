@@ -42,19 +42,22 @@ void insert_off_cue() {
 
 void write_field(Console& con, const Str& text, std::size_t max_len, int x, int y) {
   con.gotoxy(x, y);
-  con.write(text);
+  con.write_glyphs(text);
   if (text.size() < max_len) con.write(Str::blanks(max_len - text.size()));
 }
 
-// The field on the screen. A text that fits on the window's row is shown
-// whole, as it is edited; one that would run past the window's right edge
-// (a long path in the file-name field) is shown through the field's
-// columns, moved sideways so that the cursor always stands in them.
+// The field on the screen. A field as wide as its maximum shows a text
+// that fits on the window's row whole, as it is edited; one that would run
+// past the window's right edge, and every text of a field narrower than
+// its maximum (a name of up to 255 characters), is shown through the
+// field's columns, moved sideways so that the cursor always stands in them.
+// The text is drawn as glyphs: a control character in a name never acts.
 class FieldView {
  public:
-  FieldView(Console& con, int x, int y, std::size_t max) : con_(con), x_(x), y_(y), max_(max) {
+  FieldView(Console& con, int x, int y, std::size_t max, std::size_t columns)
+      : con_(con), x_(x), y_(y), max_(max), scrolls_(columns != 0) {
     const int room = con.win_x2() - con.win_x1() + 1 - (x - 1);
-    width_ = std::min<std::size_t>(max, room > 1 ? static_cast<std::size_t>(room) : 1);
+    width_ = std::min<std::size_t>(scrolls_ ? columns : max, room > 1 ? static_cast<std::size_t>(room) : 1);
     if (width_ == 0) width_ = 1;
   }
 
@@ -94,18 +97,20 @@ class FieldView {
  private:
   // The text, its blanks and the cursor all stand within the window's row.
   bool fits(const Str& text, std::size_t pos) const {
+    if (scrolls_) return false;
     const int room = con_.win_x2() - con_.win_x1() + 1 - (x_ - 1);
     return static_cast<int>(std::max({text.size(), max_, pos})) <= room;
   }
   void write_part(const Str& text) {
     Str shown = text.substr(first_ - 1, width_);
     con_.gotoxy(x_, y_);
-    con_.write(shown + Str::blanks(width_ - shown.size()));
+    con_.write_glyphs(shown + Str::blanks(width_ - shown.size()));
   }
 
   Console& con_;
   const int x_, y_;
   const std::size_t max_;
+  const bool scrolls_;
   std::size_t width_;
   std::size_t first_ = 1;  // the text's first character shown
   bool whole_ = true;
@@ -125,7 +130,7 @@ void field_colour_toggle() {
   editing_next = !editing_next;
 }
 
-Str edit_line(const Str& initial, std::uint8_t max_len, std::uint8_t x_in, std::uint8_t y_in) {
+Str edit_line(const Str& initial, std::uint8_t max_len, std::uint8_t x_in, std::uint8_t y_in, std::uint8_t columns) {
   Console& con = pc().con;
   Str text = initial;
   const int x = x_in ? x_in : con.where_x();
@@ -137,7 +142,7 @@ Str edit_line(const Str& initial, std::uint8_t max_len, std::uint8_t x_in, std::
   bool insert = false;
 
   field_colour_toggle();
-  FieldView field(con, x, y, max);
+  FieldView field(con, x, y, max, columns);
   field.draw(text, pos);
 
   for (;;) {
@@ -177,10 +182,10 @@ Str edit_line(const Str& initial, std::uint8_t max_len, std::uint8_t x_in, std::
       const char c = static_cast<char>(k.key);
       if (!insert && pos <= text.size()) {
         text.at(pos - 1) = c;
-        if (field.whole()) con.write(c);
+        if (field.whole()) con.write_glyphs(Str::of(c));
       } else if (text.size() < max) {
         text.insert(pos - 1, Str::of(c));
-        if (field.whole()) con.write(text.substr(pos - 1, kShownMax));
+        if (field.whole()) con.write_glyphs(text.substr(pos - 1, kShownMax));
       }
       if (pos < max) ++pos;  // also when a full text refused the character
     }
@@ -202,7 +207,7 @@ Str edit_line(const Str& initial, std::uint8_t max_len, std::uint8_t x_in, std::
         insert_off_cue();
     } else if (k.key == kDelete) {
       if (pos <= text.size()) text.erase(pos - 1);
-      if (field.whole()) con.write(text.substr(pos - 1, kShownMax) + ' ');
+      if (field.whole()) con.write_glyphs(text.substr(pos - 1, kShownMax) + ' ');
     } else {
       break;  // every other key ends the editing and stays in the last key
     }
@@ -213,7 +218,8 @@ Str edit_line(const Str& initial, std::uint8_t max_len, std::uint8_t x_in, std::
   field_colour_toggle();
   field.finish(text);
   con.gotoxy(x, y);
-  return text.substr(0, kShownMax);
+  // A field that holds more than 80 characters returns all of them.
+  return text.substr(0, std::max(kShownMax, max));
 }
 
 }  // namespace kal

@@ -12,6 +12,7 @@ namespace kal {
 
 namespace {
 constexpr int kHelpRow = 13;
+constexpr std::uint8_t kNameMax = 255;  // a name as long as the program's strings
 using key::kEscape, scan::kF1;
 }  // namespace
 
@@ -49,10 +50,11 @@ void file_name_input(const Str& initial, Str& result) {
   con.write("Tasten: ESC, Crtl-Y, Insert, DEL, Backspace, Enter, F1 : Auswählen");
 
   // The field reaches to column 70; a cursor beyond that still gets a
-  // one-character field instead of a length that wraps below zero.
-  const int max_len = x < 70 ? 70 - x : 1;
-  result = edit_line(initial, static_cast<std::uint8_t>(max_len), static_cast<std::uint8_t>(x),
-                     static_cast<std::uint8_t>(y));
+  // one-character field instead of a width that wraps below zero. A name
+  // longer than the field scrolls through it.
+  const int columns = x < 70 ? 70 - x : 1;
+  result = edit_line(initial, kNameMax, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                     static_cast<std::uint8_t>(columns));
 
   con.set_attr(kept);
   con.gotoxy(1, kHelpRow);
@@ -68,10 +70,13 @@ void file_name_input(const Str& initial, Str& result) {
     con.set_wind(min, max);
   }
 
+  // The name stays on its row, as far as the field reaches: the questions
+  // below keep their rows whatever its length.
   con.text_color(15);
   con.gotoxy(x, y);
   con.clear_eol();
-  con.writeln(result);
+  con.write_glyphs(result.substr(0, static_cast<std::size_t>(columns)));
+  con.writeln();
   con.set_attr(kept);
 }
 

@@ -132,19 +132,24 @@ void Console::text_background(int c) {
   attr_ = static_cast<std::uint8_t>((attr_ & 0x8F) | ((c & 7) << 4));
 }
 
-void Console::put_char(std::uint8_t c) {
-  // A hidden cursor (moved below the screen) comes back to the window first.
+// A hidden cursor (moved below the screen) comes back to the window first.
+void Console::into_window() {
   if (cy_ < wy1_ || cy_ > wy2_ || cx_ < wx1_ || cx_ > wx2_) {
     if (cx_ < wx1_ || cx_ > wx2_) cx_ = wx1_;
     if (cy_ < wy1_) cy_ = wy1_;
     if (cy_ > wy2_) cy_ = wy2_;
   }
-  auto line_feed = [&] {
-    if (cy_ >= wy2_)
-      scroll_up(wy1_, wy2_);
-    else
-      ++cy_;
-  };
+}
+
+void Console::line_feed() {
+  if (cy_ >= wy2_)
+    scroll_up(wy1_, wy2_);
+  else
+    ++cy_;
+}
+
+void Console::put_char(std::uint8_t c) {
+  into_window();
   switch (c) {
     case 13:
       cx_ = wx1_;
@@ -159,8 +164,12 @@ void Console::put_char(std::uint8_t c) {
       if (speaker_) speaker_->bell();
       return;
     default:
-      break;
+      put_glyph(c);
   }
+}
+
+void Console::put_glyph(std::uint8_t c) {
+  into_window();
   if (on_screen(cx_, cy_)) cells_[(cy_ - 1) * kCols + (cx_ - 1)] = Cell{c, attr_};
   if (++cx_ > wx2_) {
     cx_ = wx1_;
@@ -177,6 +186,12 @@ void Console::write(const Str& s) {
 void Console::write(char c) {
   if (blocked()) return;
   put_char(static_cast<std::uint8_t>(c));
+  touched();
+}
+
+void Console::write_glyphs(const Str& s) {
+  if (blocked()) return;
+  for (std::size_t i = 0; i < s.size(); ++i) put_glyph(s[i]);
   touched();
 }
 

@@ -91,6 +91,10 @@ class Console {
   void write(const Str& s);
   void write(char c);
   void writeln(const Str& s = {});
+  // A name at the cursor: every character drawn as its glyph, CR LF BS BEL
+  // too, so a name can never move the cursor or ring; wraps and scrolls
+  // as write() does.
+  void write_glyphs(const Str& s);
 
   // Tell the display to draw now (the program is about to wait).
   void flush();
@@ -100,7 +104,10 @@ class Console {
   static std::uint16_t pack(int x, int y) {
     return static_cast<std::uint16_t>(((y - 1) << 8) | (x - 1));
   }
+  void into_window();
+  void line_feed();
   void put_char(std::uint8_t c);
+  void put_glyph(std::uint8_t c);
   void scroll_up(int top, int bottom);
   void clear_rect(int x1, int y1, int x2, int y2);
   void touched();

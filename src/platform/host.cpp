@@ -61,8 +61,10 @@ int run_on_host(std::vector<std::string> args, void (*program)()) {
   clock.before_wait = draw_now;
   clock.silent_tone = [&speaker] { return speaker.silent_tone(); };
   if (terminal) {
-    // Nothing may happen unseen: while the screen cannot be shown, the keys wait.
-    keyboard.keys_wait = [&terminal_display] { return terminal_display.too_small(); };
+    // Nothing may happen unseen: while the screen cannot be shown, keys
+    // typed are dropped; the hint on enlarging wakes the wait in time.
+    keyboard.screen_unseen = [&terminal_display] { return terminal_display.too_small(); };
+    keyboard.wake_at = [&terminal_display] { return terminal_display.hint_due(); };
     if (caps.size_request) terminal_display.ask_to_fit();
     keyboard.set_mouse(&mouse);
     keyboard.end_is_hang_up = true;

@@ -114,6 +114,13 @@ bool file_lookup(const Str& name, Str& result) {
   return true;
 }
 
+bool named_file(const Str& name, Str& result) {
+  result = name;
+  if (!accepted(name)) return false;
+  result = full_path(name);
+  return true;
+}
+
 bool file_exists(const Str& name) {
   if (name.empty() || has_wildcard(name)) return false;
   SearchRec rec;

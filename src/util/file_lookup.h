@@ -1,12 +1,16 @@
 #pragma once
 // Where is a file the program needs (the current directory, the program's
-// own folder, then along PATH), and does a name denote an existing entry.
+// own folder, then along PATH), where is the file a user named, and does a
+// name denote an existing entry.
 #include "platform/dos_string.h"
 
 namespace kal {
 
 // Found: result is the full path in upper case. Not found: result = name.
 bool file_lookup(const Str& name, Str& result);
+// The file named, relative to the current directory and nowhere else (the
+// user's source): found, its full path in upper case.
+bool named_file(const Str& name, Str& result);
 // Any kind of entry, but never a name with "?" or "*".
 bool file_exists(const Str& name);
 

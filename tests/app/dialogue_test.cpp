@@ -149,5 +149,38 @@ TEST(SourceStep, UsageLinesOnlyWithoutParameters) {
   }
 }
 
+// The target is a file-name input like the source's: a path of any length,
+// F1 and the browser, Escape the user abort.
+TEST(TargetStep, TakesAPathOrTheBrowsersChoice) {
+  TempDir tree;
+  tree.file("A.TXT");
+  std::string path = "/home/ann/";
+  while (path.size() < 120) path += "briefe/";
+  path += "neu";
+  struct {
+    const char* what;
+    std::string keys;
+    std::string result;
+    int code;
+  } cases[] = {
+      {"a long path typed", path + "\r", path, -1},
+      {"F1, a file chosen", std::string("\0;", 2) + "\r", "", -1},
+      {"Escape", "\x1b", "", 2},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePc fake;
+    set_user_abort(&user_abort);
+    window_system_startup();
+    const std::string chosen = fake.dos.current_dir().str() + "\\A.TXT";
+    fake.keys.type(c.keys);
+    Str target;
+    EXPECT_EQ(fake.run([&] { target_step(target); }), c.code);
+    if (c.code == -1) {
+      EXPECT_EQ(target.str(), c.result.empty() ? chosen : c.result);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kal::test

@@ -91,6 +91,34 @@ TEST(FileLookup, PathEntriesEndingInABackslashGetNoSecondOne) {
   EXPECT_EQ(l.result, dos_form(dir.path) + "\\TOOL.EXE");
 }
 
+// The user's own file: where it was named, never along PATH or in the
+// program's folder.
+TEST(NamedFile, OnlyWhereItWasNamed) {
+  TempDir dir;
+  TempDir along(false);
+  dir.write("here.txt", "x");
+  fs::create_directory(dir / "adir");
+  along.write("there.txt", "x");
+  ScopedEnv path("PATH", along.path.string());
+  FakePc fake;
+  const std::string cwd = dos_form(fs::current_path());
+  struct {
+    std::string name;
+    bool found;
+    std::string result;
+  } cases[] = {{"here.txt", true, cwd + "\\HERE.TXT"},
+               {"adir/../here.txt", true, cwd + "\\HERE.TXT"},
+               {"there.txt", false, "there.txt"},
+               {(along.path / "there.txt").string(), true, dos_form(along.path) + "\\THERE.TXT"},
+               {"adir", false, "adir"},
+               {"", false, ""}};
+  for (const auto& c : cases) {
+    Str r;
+    EXPECT_EQ(named_file(Str(c.name), r), c.found) << c.name;
+    EXPECT_EQ(r.str(), c.result) << c.name;
+  }
+}
+
 TEST(FileExists, AnyEntryButNoWildcards) {
   TempDir dir;
   dir.write("file.txt", "x");

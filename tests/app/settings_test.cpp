@@ -79,11 +79,16 @@ TEST(Settings, RoundTripKeepsEveryField) {
   expect_record(dir.read("KALVISTO.CFG"), "C:\\A\\SRC.TXT", "C:\\B\\NEU", 3, 0x2A, 0x4F);
 }
 
-TEST(Settings, TargetFieldStopsAtTheFirstDot) {
+TEST(Settings, TargetFieldStopsAtTheDotOfItsFileName) {
   struct {
     const char* target;
     const char* stored;
-  } cases[] = {{"C:\\OUT\\BRIEF.COM", "C:\\OUT\\BRIEF"}, {".\\BRIEF.COM", ""}, {"A.B.C", "A"}, {"NODOT", ""}};
+  } cases[] = {{"C:\\OUT\\BRIEF.COM", "C:\\OUT\\BRIEF"},
+               {".\\BRIEF.COM", ".\\BRIEF"},
+               {"../OUT/BRIEF.COM", "../OUT/BRIEF"},
+               {"C:\\V1.2\\BRIEF.COM", "C:\\V1.2\\BRIEF"},
+               {"A.B", "A"},
+               {"NODOT", "NODOT"}};
   for (auto& c : cases) {
     TempDir dir;
     ScopedEnv path("PATH", "");
@@ -94,14 +99,25 @@ TEST(Settings, TargetFieldStopsAtTheFirstDot) {
   }
 }
 
-TEST(Settings, LongNamesAreCutTo79) {
-  TempDir dir;
-  ScopedEnv path("PATH", "");
-  FakePc fake;
-  fake.run([] { read_settings(); });
-  std::string src(90, 'S'), tgt(100, 'T');
-  fake.run([&] { save_settings(Str(src), Str(tgt + ".COM"), 1); });
-  expect_record(dir.read("KALVISTO.CFG"), std::string(79, 'S'), std::string(79, 'T'), 1, 15, 112);
+// A name cut to the field would be another file: one too long for its 79
+// characters leaves the field as the file had it.
+TEST(Settings, NamesLongerThanTheirFieldKeepTheFieldAsItWas) {
+  struct {
+    std::size_t source, target;  // lengths; the target gets ".COM"
+    bool source_stored, target_stored;
+  } cases[] = {{79, 79, true, true}, {80, 79, false, true}, {79, 80, true, false}, {150, 150, false, false}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.source) + "/" + std::to_string(c.target));
+    TempDir dir;
+    ScopedEnv path("PATH", "");
+    dir.write("KALVISTO.CFG", record("C:\\ALT.TXT", "ALT", 4, 15, 112));
+    FakePc fake;
+    fake.run([] { read_settings(); });
+    const std::string src(c.source, 'S'), tgt(c.target, 'T');
+    fake.run([&] { save_settings(Str(src), Str(tgt + ".COM"), 6); });
+    expect_record(dir.read("KALVISTO.CFG"), c.source_stored ? src : "C:\\ALT.TXT", c.target_stored ? tgt : "ALT", 6,
+                  15, 112);
+  }
 }
 
 TEST(Settings, FoundAlongPathIsWrittenBackThere) {

@@ -33,13 +33,14 @@ TEST(CompressionEndToEnd, FinalReportSaysWhyNothingWasCompressed) {
     const char* name;
     std::string text;
     const char* note;
+    bool long_form;  // the pager file as written begins with its MZ header
   } cases[] = {
-      {"empty_text", "", "Nicht komprimiert: Gepackt wäre die Datei nicht kleiner!"},
+      {"empty_text", "", "Nicht komprimiert: Gepackt wäre die Datei nicht kleiner!", false},
       {"beyond_dos_memory", [] {
          std::string t;
          for (int i = 0; i < 7600; ++i) t += "x\r\n";  // 608,000 bytes of records
          return t;
-       }(), "Nicht komprimiert: Die Datei ist zu groß für den DOS-Speicher!"},
+       }(), "Nicht komprimiert: entpackt bräuchte die Datei mehr als 448 KB DOS-Speicher", true},
   };
   for (const Case& c : cases) {
     TempDir dir{false};
@@ -49,7 +50,7 @@ TEST(CompressionEndToEnd, FinalReportSaysWhyNothingWasCompressed) {
     ASSERT_EQ(r.code, 0) << c.name << r.screen;
     const std::uintmax_t size = fs::file_size(dir / "HANDBUCH.COM");
     Bytes head = read_bytes(dir / "HANDBUCH.COM");
-    EXPECT_NE(head[0], 'M') << c.name << ": the pager file is kept";
+    EXPECT_EQ(head[0] == 'M', c.long_form) << c.name << ": the pager file is kept";
     std::string shown = std::to_string(size);
     if (size >= 1000) shown = shown.substr(0, shown.size() - 3) + "." + shown.substr(shown.size() - 3);
     EXPECT_NE(r.screen.find("HANDBUCH.COM ist nun " + shown + " bytes lang!\n" + c.note + "\n"), std::string::npos)

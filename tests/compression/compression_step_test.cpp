@@ -3,6 +3,8 @@
 // files go, and whatever fails, the pager file survives as it was.
 #include "app/compression.h"
 
+#include "app/long_form.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "platform/dos/names.h"
 #include "screen/windows.h"
 #include "stub/pager_file.h"
+#include "support/dos_emulator.h"
 #include "support/fake_pc.h"
 #include "util/format.h"
 
@@ -233,8 +236,8 @@ TEST(CompressionStep, WhatDidNotHappenIsNamedAndThePagerFileStays) {
        nullptr, "comtoexe.exe"},
       {"lzexe_fails", "Nicht komprimiert: Fehler bei der Ausführung von lzexe.exe!", pager(), "BRIEF.COM", nullptr,
        "lzexe.exe"},
-      {"too_large_for_dos", "Nicht komprimiert: Die Datei ist zu groß für den DOS-Speicher!", {}, "BRIEF.COM",
-       nullptr, nullptr, 700'000},
+      {"too_large_for_dos", "Nicht komprimiert: entpackt bräuchte die Datei mehr als 448 KB DOS-Speicher", {},
+       "BRIEF.COM", nullptr, nullptr, 700'000},
       {"empty_text_not_smaller", "Nicht komprimiert: Gepackt wäre die Datei nicht kleiner!", empty},
       {"no_com_target", "Nicht komprimiert: Nur Programme mit der Endung .COM werden gepackt!", pager(), "BRIEF.TXT"},
       {"target_gone", "Nicht komprimiert: FEHLT.COM wurde nicht gefunden!", pager(), "FEHLT.COM"},
@@ -257,6 +260,85 @@ TEST(CompressionStep, WhatDidNotHappenIsNamedAndThePagerFileStays) {
     EXPECT_EQ(r.note, c.note.str()) << c.name;
     EXPECT_TRUE(read_bytes(dir / "work" / file) == before) << c.name;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "work"), fs::directory_iterator()), 1) << c.name;
+  }
+}
+
+// A long pager file reaches comtoexe in its plain form: the packed
+// program is the one a plain pager file of that text packs to, and like it
+// holds the whole text in memory, under DOS 2 too.
+TEST(CompressionStep, LongPagerFileIsPackedFromItsPlainForm) {
+  TempDir dir{false};
+  CurrentDir cd(dir.path);
+  Environment env(out_dir() + ":/usr/bin:/bin");
+  PagerText t{numbered_lines(1000)};
+  t.lines.back() = "die letzte Zeile";
+  const Bytes long_form = written_pager_file(t);
+  ASSERT_TRUE(plain_form(long_form));
+  write_bytes(dir / "BRIEF.COM", long_form);
+  StepRun r = run_step("BRIEF.COM", "J");
+  EXPECT_EQ(r.note, "");
+  Bytes packed = read_bytes(dir / "BRIEF.COM");
+  ASSERT_TRUE(is_packed(packed));
+  EXPECT_FALSE(plain_form(packed));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1) << "nothing left beside it";
+
+  write_bytes(dir / "PLAIN.COM", pager_file(t));
+  ASSERT_EQ(run_tool(tool("comtoexe.exe"), {"PLAIN.COM"}, dir.path).code, 0);
+  ASSERT_EQ(run_tool(tool("lzexe.exe"), {"PLAIN"}, dir.path).code, 0);
+  EXPECT_EQ(packed, read_bytes(dir / "PLAIN.EXE"));
+
+  for (const DosOptions& o : {ms_dos_loader(), dos2_loader()}) {
+    DosEmulator pc(o);
+    ASSERT_TRUE(pc.load(packed)) << pc.load_error();
+    ASSERT_EQ(pc.run(), Stop::waiting_for_key) << pc.fault();
+    pc.press(key::end);
+    ASSERT_EQ(pc.run(), Stop::waiting_for_key) << pc.fault();
+    EXPECT_EQ(pc.row_text(23), record("die letzte Zeile")) << int{o.dos_major};
+    EXPECT_EQ(pc.row_text(24).substr(0, 10), " 977/1000 ") << int{o.dos_major};
+  }
+}
+
+// Packed, a pager file must start and unpack in 448 KB of DOS memory: its
+// header says so, and it does. Longer texts are not packed, whether that
+// shows before the tools run (the text alone is too much) or only in the
+// packed program's header; the pager file then stays in its long form.
+TEST(CompressionStep, PackedPagerFileStartsWithin448KB) {
+  struct Case {
+    int lines;
+    bool packed;
+  };
+  const Case cases[] = {{200, true}, {1000, true}, {5600, true}, {5700, false}, {7000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    TempDir dir{false};
+    CurrentDir cd(dir.path);
+    Environment env(out_dir() + ":/usr/bin:/bin");
+    PagerText t{numbered_lines(c.lines)};
+    t.lines.back() = "die letzte Zeile";
+    const Bytes file = written_pager_file(t);
+    write_bytes(dir / "BRIEF.COM", file);
+    StepRun r = run_step("BRIEF.COM", "J");
+    const Bytes after = read_bytes(dir / "BRIEF.COM");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+    if (!c.packed) {
+      EXPECT_EQ(r.note, Str("Nicht komprimiert: entpackt bräuchte die Datei mehr als 448 KB DOS-Speicher").str());
+      EXPECT_TRUE(after == file) << "the long form stays as written";
+      continue;
+    }
+    EXPECT_EQ(r.note, "");
+    ASSERT_TRUE(is_packed(after));
+    auto word = [&](int at) { return std::uint32_t{after[at]} | (std::uint32_t{after[at + 1]} << 8); };
+    const std::uint32_t image = word(4) * 512 - (word(2) ? 512 - word(2) : 0) - word(8) * 16;
+    const std::uint32_t need = 0x100 + (image + 15) / 16 * 16 + word(0x0A) * 16;
+    EXPECT_LE(need, 448u * 1024) << "the PSP, the image and the minimum allocation";
+    DosOptions o = ms_dos_loader();
+    o.memory_top = static_cast<std::uint16_t>(o.psp + 448 * 64);
+    DosEmulator pc(o);
+    ASSERT_TRUE(pc.load(after)) << pc.load_error();
+    ASSERT_EQ(pc.run(), Stop::waiting_for_key) << pc.fault();
+    pc.press(key::end);
+    ASSERT_EQ(pc.run(), Stop::waiting_for_key) << pc.fault();
+    EXPECT_EQ(pc.row_text(23), record("die letzte Zeile"));
   }
 }
 

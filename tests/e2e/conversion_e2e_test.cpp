@@ -137,16 +137,22 @@ TEST_F(Conversion, TargetThatIsTheSourceIsRefusedUntouched) {
   }
 }
 
-TEST_F(Conversion, FilesNamedLikeDevicesAreTheUsersOwn) {
+// A source named like a DOS device is the user's own file; a target so
+// named would be the device under DOS, and is refused.
+TEST_F(Conversion, SourcesNamedLikeDevicesAreTheUsersOwnTargetsAreRefused) {
   work.write("nul.txt", "nicht leer\n");
   work.write("lpt1.txt", "auch nicht\n");
   work.write("NUL.COM", "alt");
-  RunResult r = run({"nul.txt", "nul.com"}, {kEnter, kEnter, kEnter, "J"});
+  RunResult r = run({"nul.txt", "out"}, {kEnter});
   EXPECT_EQ(r.code, 0) << r.screen;
-  EXPECT_EQ(records(work.read("NUL.COM")), rec("nicht leer"));
-  r = run({"lpt1.txt", "out"}, {kEnter});
+  EXPECT_EQ(records(work.read("OUT.COM")), rec("nicht leer"));
+  r = run({"lpt1.txt", "out2"}, {kEnter});
   EXPECT_EQ(r.code, 0) << r.screen;
-  EXPECT_EQ(records(work.read("OUT.COM")), rec("auch nicht"));
+  EXPECT_EQ(records(work.read("OUT2.COM")), rec("auch nicht"));
+  r = run({"nul.txt", "nul.com"}, {kEnter, kEnter, kEnter, "J"});
+  EXPECT_EQ(r.code, 1) << r.screen;
+  EXPECT_NE(r.screen.find("Bearbeitung der Ziel-Datei auf!"), std::string::npos) << r.screen;
+  EXPECT_EQ(work.read("NUL.COM"), "alt");
 }
 
 TEST_F(Conversion, FullDiskIsNeverReportedAsSuccess) {
@@ -187,16 +193,33 @@ TEST_F(Conversion, EscapeInEachFieldAbortsAndKeepsTheSettings) {
   }
 }
 
-TEST_F(Conversion, SourceFoundAlongPath) {
+// The source is the file named, from the current folder: PATH is for the
+// program's own files.
+TEST_F(Conversion, TheSourceIsNeverLookedForAlongPath) {
   TempDir texts(false);
   texts.write("nur.txt", "da\r\n");
-  RunResult r = run({"nur.txt", "nur.com"}, {kEnter}, kOut.string() + ":" + texts.path.string());
+  const std::string path = kOut.string() + ":" + texts.path.string();
+  RunResult r = run({"nur.txt", "nur.com"}, {kEnter}, path);
+  EXPECT_EQ(r.code, 1) << r.screen;
+  EXPECT_NE(r.screen.find("Bearbeitung der Quell-Datei auf!"), std::string::npos) << r.screen;
+  EXPECT_FALSE(fs::exists(work / "NUR.COM"));
+
+  r = run({(texts.path / "nur.txt").string(), "nur.com"}, {kEnter}, path);
   EXPECT_EQ(r.code, 0) << r.screen;
   std::string dos = "C:";
   for (char c : texts.path.string()) dos += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   EXPECT_NE(r.screen.find("Habe erfolgreich " + dos + "\\NUR.TXT zu NUR.COM konvertiert."), std::string::npos)
       << r.screen;
   EXPECT_EQ(records(work.read("NUR.COM")), rec("da"));
+}
+
+// A newline in a file name is a character of the name: the report keeps
+// it on its line, as the glyph the PC shows for it.
+TEST_F(Conversion, ControlCharactersInNamesStayOnTheirLine) {
+  work.write("zwei\nzeilen.txt", "x\r\n");
+  RunResult r = run({"zwei\nzeilen.txt", "out"}, {kEnter});
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_NE(r.screen.find("\\ZWEI◙ZEILEN.TXT zu OUT.COM konvertiert."), std::string::npos) << r.screen;
 }
 
 TEST_F(Conversion, NamesAsAUserTypesThem) {
@@ -214,22 +237,58 @@ TEST_F(Conversion, NamesAsAUserTypesThem) {
   EXPECT_EQ(records(work.read("ABS.TXT")), rec("b"));
 }
 
-TEST_F(Conversion, TargetGetsComWhenItsFirstDotIsMissingOrFirst) {
+// The target's file name as DOS makes it, its folders as typed; the final
+// report names the file written.
+TEST_F(Conversion, TheTargetIsNamedAsDosMakesIt) {
   work.write("t.txt", "t\r\n");
+  fs::create_directory(work / "sub");
   struct {
     const char* typed;
     const char* shown;
     const char* file;
   } cases[] = {{"ziel", "ZIEL.COM", "ZIEL.COM"},
                {".\\zwei", ".\\ZWEI.COM", "ZWEI.COM"},
-               {"a.b.c", "A.B.C", "A.B.C"},
-               {"brief.txt", "BRIEF.TXT", "BRIEF.TXT"}};
+               {"a.b.c", "A.B", "A.B"},
+               {"brief.txt", "BRIEF.TXT", "BRIEF.TXT"},
+               {"meinbrief2024", "MEINBRIE.COM", "MEINBRIE.COM"},
+               {"sub/../sub/lang.text", "SUB/../SUB/LANG.TEX", "sub/LANG.TEX"}};
   for (auto& c : cases) {
     RunResult r = run({"t.txt", c.typed}, {kEnter});
     EXPECT_EQ(r.code, 0) << c.typed << "\n" << r.screen;
     EXPECT_NE(r.screen.find(std::string(c.shown) + " ist nun "), std::string::npos) << c.typed << "\n" << r.screen;
     EXPECT_TRUE(fs::exists(work / c.file)) << c.typed;
   }
+}
+
+// A name DOS cannot write, none at all, or a device: the target error, and
+// nothing is written anywhere.
+TEST_F(Conversion, ATargetDosCannotWriteIsRefused) {
+  work.write("t.txt", "t\r\n");
+  struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string keys;
+  } cases[] = {
+      {"empty on the command line", {"t.txt", ""}, kEnter},
+      {"Enter on the empty field", {"t.txt"}, kEnter + kEnter},
+      {"a file name that is all extension", {"t.txt", ".profile"}, kEnter},
+      {"a folder alone", {"t.txt", "sub/"}, kEnter},
+      {"a blank", {"t.txt", "mein brief"}, kEnter},
+      {"a device's name", {"t.txt", "con"}, kEnter},
+      {"a device on the host", {"t.txt", "/dev/full"}, kEnter},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunResult r = run(c.args, {c.keys});
+    EXPECT_EQ(r.code, 1) << r.screen;
+    EXPECT_NE(r.screen.find("Es trat ein Fehler bei der Bearbeitung der Ziel-Datei auf!"), std::string::npos)
+        << r.screen;
+    EXPECT_EQ(r.screen.find("Habe erfolgreich"), std::string::npos) << r.screen;
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(work.path)) files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"t.txt"});
+  }
+  EXPECT_FALSE(fs::exists("/dev/FULL.COM"));
 }
 
 TEST_F(Conversion, InteractiveRunIsOfferedAgainNextTime) {

@@ -195,9 +195,77 @@ TEST_F(LongPath, ATextThatComesToFitIsShownWholeAgain) {
   EXPECT_EQ(whole.col0, kFirstCol0 + 51);
 }
 
-TEST_F(LineEditor, ResultIsCutTo80Characters) {
-  Str r = edit(std::string(100, 'a'), 120, "b" + kEnter);
-  EXPECT_EQ(r, Str(std::string(80, 'a')));
+TEST_F(LineEditor, ResultIsCutTo80CharactersUnlessTheFieldHoldsMore) {
+  EXPECT_EQ(edit(std::string(100, 'a'), 8, kEnter), Str(std::string(80, 'a')));
+  EXPECT_EQ(edit(std::string(100, 'a'), 120, "b" + kEnter), Str(std::string(100, 'a') + "b"));
+}
+
+// The name fields: 255 characters through the 51 columns of the field,
+// the text moved sideways so the cursor stays in them.
+class NameField : public LongPath {
+ protected:
+  Str edit_name(const std::string& initial, const std::string& typed) {
+    fake.keys.type(typed);
+    return edit_line(Str(initial), 255, kFieldX, kRow, kMax);
+  }
+};
+
+TEST_F(NameField, KeysWorkAtEveryPositionOfALongName) {
+  const std::string p = path(75);
+  struct Case {
+    const char* what;
+    std::string initial, keys, result;
+  } cases[] = {
+      {"typed on past the field", "", p.substr(0, 60) + kEnter, p.substr(0, 60)},
+      {"typed on to 150 characters", p.substr(0, 75), path(150).substr(75) + kEnter, path(150)},
+      {"a stored name is edited at its end", p, "x" + kEnter, p + "x"},
+      {"Backspace, then typing", p, kBs + kBs + "yz" + kEnter, p.substr(0, 73) + "yz"},
+      {"overwrite far left", p, times(70, kLeft) + "#" + kEnter, p.substr(0, 5) + "#" + p.substr(6)},
+      {"insert far left", p, times(70, kLeft) + kIns + "#" + kEnter, p.substr(0, 5) + "#" + p.substr(5)},
+      {"Delete far left", p, times(70, kLeft) + kDel + kEnter, p.substr(0, 5) + p.substr(6)},
+      {"Backspace far left", p, times(70, kLeft) + kBs + kEnter, p.substr(0, 4) + p.substr(5)},
+      {"full at 255: the last character is overwritten", path(255), "!" + kEnter, path(254) + "!"},
+      {"full at 255: insert refuses", path(255), kLeft + kIns + "!" + kEnter, path(255)},
+      {"Ctrl-Y empties a long name", p, kCtrlY + "neu" + kEnter, "neu"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    waits.shown.clear();
+    EXPECT_EQ(edit_name(c.initial, c.keys), Str(std::string_view(c.result)));
+    EXPECT_EQ(fake.keys.left(), 0u);
+    for (const Shown& s : waits.shown) {
+      EXPECT_GE(s.col0, kFirstCol0);
+      EXPECT_LT(s.col0, kFirstCol0 + kMax);
+      EXPECT_EQ(s.row0, 8);
+      EXPECT_EQ(s.at(kFirstCol0 + kMax + 1, 9).attr & 0x70, 0) << "past the field's columns";
+    }
+  }
+}
+
+TEST_F(NameField, AStoredNameShowsItsEndWithTheCursorAfterIt) {
+  const std::string p = path(75);
+  edit_name(p, kEnter);
+  const Shown& first = waits.shown.front();
+  EXPECT_EQ(shown_field(first), p.substr(25) + " ");
+  EXPECT_EQ(first.col0, kFirstCol0 + kMax - 1);
+  // Done: from its start, within the field.
+  EXPECT_EQ(cols(9, kFirstCol0 + 1, kFirstCol0 + kMax + 1), p.substr(0, kMax) + " ");
+  // A short name fills the field with blanks, as wide as the field.
+  waits.shown.clear();
+  edit_name("ab", kEnter);
+  EXPECT_EQ(shown_field(waits.shown.front()), "ab" + std::string(kMax - 2, ' '));
+  EXPECT_EQ(waits.shown.front().col0, kFirstCol0 + 2);
+}
+
+TEST_F(NameField, ControlCharactersAreDrawnAsGlyphs) {
+  // A newline, a carriage return, a backspace and a bell in a host name.
+  const std::string name = std::string("a\nb\rc\bd\ae");
+  edit_name(name, kLeft + "E" + kEnter);
+  const Shown& first = waits.shown.front();
+  EXPECT_EQ(shown_field(first).substr(0, name.size()), name);
+  EXPECT_EQ(row(10), "") << "nothing went to the next row";
+  EXPECT_EQ(fake.speaker.bells, 0);
+  EXPECT_EQ(cols(9, kFirstCol0 + 1, kFirstCol0 + static_cast<int>(name.size())), name.substr(0, 8) + "E");
 }
 
 TEST_F(LineEditor, ZeroPositionTakesTheCursor) {

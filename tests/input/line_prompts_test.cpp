@@ -85,10 +85,29 @@ TEST_F(Prompts, FileNameInputNearTheRightEdgeKeepsAOneCharacterField) {
   fake.keys.type("ab" + kEnter);
   Str result;
   file_name_input(Str(), result);
-  EXPECT_EQ(result, Str("b"));
-  EXPECT_EQ(waits.shown[0].at(75, 5).attr, 0x1E);
-  EXPECT_EQ(waits.shown[0].at(76, 5).attr, 0x07);
-  EXPECT_EQ(waits.shown[0].at(1, 6).attr, 0x07);  // nothing wrapped below
+  EXPECT_EQ(result, Str("ab"));  // the name scrolls through its one column
+  for (const Shown& s : waits.shown) {
+    EXPECT_EQ(s.at(75, 5).attr, 0x1E);
+    EXPECT_EQ(s.at(76, 5).attr, 0x07);
+    EXPECT_EQ(s.at(1, 6).attr, 0x07);  // nothing wrapped below
+  }
+  EXPECT_EQ(row(5).substr(74), "a");
+}
+
+// A name longer than the field is kept whole; on its row it shows as far
+// as the field reaches, so the questions below keep their rows.
+TEST_F(Prompts, FileNameInputKeepsALongNameOnItsRow) {
+  con().window(6, 8, 75, 20);
+  con().gotoxy(19, 2);
+  std::string name;
+  for (int i = 0; i < 150; ++i) name += static_cast<char>('a' + i % 26);
+  fake.keys.type(name + kEnter);
+  Str result;
+  file_name_input(Str(), result);
+  EXPECT_EQ(result, Str(name));
+  EXPECT_EQ(row(9).substr(23), name.substr(0, 51));
+  EXPECT_EQ(row(10), "");
+  EXPECT_EQ(con().where_y(), 3);
 }
 
 struct BrowseCase {

@@ -68,6 +68,55 @@ TEST(DosEmulator, ExeThatDoesNotFitIsRefused) {
   EXPECT_EQ(pc.load_error(), "insufficient memory");
 }
 
+// Where each loader draws the line for a COM file, and what an EXE brings
+// into memory: its declared image and nothing after it, the rest of the
+// memory as the loader left it.
+TEST(DosEmulator, LoadersRefuseComFilesAsTheirDosDoes) {
+  struct Case {
+    const char* name;
+    DosOptions options;
+    std::size_t largest;  // the longest COM file that starts
+  };
+  const Case cases[] = {
+      {"MS-DOS 3 to 6", ms_dos_loader(), 0xFEFF},
+      {"MS-DOS 3.3", ms_dos_loader(3), 0xFEFF},
+      {"MS-DOS 2", dos2_loader(), 0xFFFE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::size_t size : {c.largest, c.largest + 1, std::size_t{200000}}) {
+      Bytes com(size, 0x90);
+      com[0] = 0xEB;  // jmp $
+      com[1] = 0xFE;
+      DosEmulator pc(c.options);
+      bool loaded = pc.load(com);
+      EXPECT_EQ(loaded, size <= c.largest) << size << " bytes";
+      if (!loaded) {
+        EXPECT_EQ(pc.load_error(), "program too big to fit in memory");
+      }
+    }
+  }
+  // The default loader reads what fits the segment, however long the file.
+  DosEmulator pc;
+  EXPECT_TRUE(pc.load(Bytes(200000, 0x90)));
+}
+
+TEST(DosEmulator, ExeBringsItsDeclaredImageAndLeavesTheMemoryPastItStale) {
+  Bytes com(1000, 0x90);
+  com[0] = 0xEB;
+  com[1] = 0xFE;
+  Bytes exe = mz_from_com(com);
+  exe.insert(exe.end(), 500, 0x55);  // data behind the image, for the program to read itself
+  for (const DosOptions& o : {ms_dos_loader(), dos2_loader()}) {
+    SCOPED_TRACE(int{o.dos_major});
+    DosEmulator pc(o);
+    ASSERT_TRUE(pc.load(exe)) << pc.load_error();
+    std::vector<std::uint8_t> m = pc.read(DosEmulator::linear(pc.psp(), 0x100), 1600);
+    EXPECT_TRUE(std::equal(com.begin(), com.end(), m.begin()));
+    EXPECT_TRUE(std::all_of(m.begin() + 1000, m.end(), [](std::uint8_t b) { return b == kStaleByte; }));
+  }
+}
+
 TEST(DosEmulator, ProgramsOwnInterruptVectorIsTaken) {
   // Points INT 60h at a handler that sets AL=7 and returns; exits with AL.
   Bytes com = {0xB8, 0x60, 0x25, 0xBA, 0x10, 0x01, 0xCD, 0x21, 0xCD, 0x60,

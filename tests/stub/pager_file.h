@@ -1,7 +1,8 @@
 #pragma once
 // Pager files built by hand for the stub's tests: the decoded stub from the
 // build's kalvisto.ovl, patched at bytes 8, 9 and 32, then 80-character
-// records and an ESC; and the same image as an MZ program.
+// records and an ESC; the same image as an MZ program; and the form the
+// writer gives it, long from 65,280 bytes on.
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -9,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "app/long_form.h"
 
 namespace kal::test {
 
@@ -47,6 +50,30 @@ inline Bytes pager_file(const PagerText& t) {
   }
   if (t.end_mark) f.push_back(27);
   return f;
+}
+
+// The pager file in the form the writer gives it: the plain one, or the
+// long one with its MZ header from 65,280 bytes on.
+inline Bytes written_pager_file(const PagerText& t) {
+  Bytes plain = pager_file(t);
+  const std::size_t stub = pager_stub().size();
+  Bytes out;
+  kal::PagerForm form(Bytes(plain.begin(), plain.begin() + static_cast<long>(stub)),
+                      [&](std::span<const std::uint8_t> b) {
+                        out.insert(out.end(), b.begin(), b.end());
+                        return true;
+                      });
+  form.add(std::span<const std::uint8_t>(plain).subspan(stub, 80 * t.lines.size()));
+  form.end();
+  return out;
+}
+
+// The most records a plain pager file holds with the stub as built, and
+// the records its long form loads with the stub.
+inline int last_plain_lines() { return static_cast<int>((kal::kLongFormFrom - 2 - pager_stub().size()) / 80); }
+inline int long_image_lines() {
+  Bytes stub = pager_stub();
+  return static_cast<int>(kal::image_records(*kal::read_stub_table(stub)));
 }
 
 // A line that names its own number, so every row shows which record it is.

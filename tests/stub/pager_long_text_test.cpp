@@ -163,7 +163,7 @@ TEST(PagerLongText, ReadFailingLaterShowsTheRecordsInMemoryFromThere) {
   p.type("3000");
   p.keys({key::enter});
   EXPECT_TRUE(shows_page(p.pc, t.text.lines, total - kRows));
-  EXPECT_TRUE(shows_status(p.pc, total - kRows + 1, total, 100));
+  EXPECT_TRUE(shows_status(p.pc, total - kRows + 1, total, 100, "F1 Hilfe", true)) << "the text goes on";
 }
 
 }  // namespace

@@ -83,10 +83,13 @@ inline testing::AssertionResult shows_page(const DosEmulator& pc, const std::vec
   return testing::AssertionSuccess();
 }
 
-// The left part of the status line: first line in view and total, the
-// share of the text down to the bottom of the page, and the hint.
-inline std::string status_head(long first, long total, int percent, const std::string& hint = "F1 Hilfe") {
-  return " " + std::to_string(first) + "/" + std::to_string(total) + "  " + std::to_string(percent) + "%  " + hint;
+// The left part of the status line: first line in view and total (with a
+// "+" when the text goes on past the records in memory), the share of the
+// text down to the bottom of the page, and the hint.
+inline std::string status_head(long first, long total, int percent, const std::string& hint = "F1 Hilfe",
+                               bool more = false) {
+  return " " + std::to_string(first) + "/" + std::to_string(total) + (more ? "+" : "") + "  " +
+         std::to_string(percent) + "%  " + hint;
 }
 
 // The share the status line shows for a page from `top` on, `rows` high.
@@ -96,8 +99,8 @@ inline int share(long top, long total, int rows = 24) {
 }
 
 inline testing::AssertionResult shows_status(const DosEmulator& pc, long first, long total, int percent,
-                                             const std::string& hint = "F1 Hilfe") {
-  std::string want = status_head(first, total, percent, hint) + " ";
+                                             const std::string& hint = "F1 Hilfe", bool more = false) {
+  std::string want = status_head(first, total, percent, hint, more) + " ";
   std::string got = pc.row_text(pc.rows() - 1);
   if (got.compare(0, want.size(), want) != 0)
     return testing::AssertionFailure() << "status line is \"" << got << "\", expected it to begin \"" << want << "\"";

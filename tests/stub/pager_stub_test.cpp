@@ -17,12 +17,18 @@ constexpr int kRows = 24;
 TEST(PagerStub, LayoutKeepsThePatchPlacesAndStaysSmall) {
   Bytes stub = pager_stub();
   ASSERT_GT(stub.size(), 97u);
-  EXPECT_LE(stub.size(), 2048u) << "every pager file carries the stub";
+  EXPECT_LE(stub.size(), 2560u) << "every pager file carries the stub";
   // A short jump over the data to code behind the note area.
   ASSERT_EQ(stub[0], 0xEB);
   EXPECT_GE(2 + stub[1], 97);
+  auto word = [&](int at) { return stub[at] | (stub[at + 1] << 8); };
+  EXPECT_EQ(word(2), static_cast<int>(stub.size())) << "where the records begin";
+  EXPECT_EQ(word(4), 0) << "no header before the stub";
+  EXPECT_EQ(word(6), 0) << "records up to the ESC";
   EXPECT_EQ(stub[8], 15);
   EXPECT_EQ(stub[9], 112);
+  EXPECT_GE(word(10), 256) << "room for the stack and the interrupts";
+  EXPECT_GT(word(12), 0) << "the cache above the 64 KB";
   for (int i = 32; i <= 96; ++i) EXPECT_EQ(stub[i], 0) << "note area byte " << i;
 }
 

@@ -109,11 +109,21 @@ bool DosEmulator::load_com(std::span<const std::uint8_t> file) {
   std::uint32_t avail = (std::uint32_t{options_.memory_top} - psp) * 16;
   std::uint32_t segment = std::min<std::uint32_t>(avail, 0x10000);
   std::size_t n = file.size();
-  if (n + 0x100 + 2 > segment) {
+  // MS-DOS reads as much as it would take, and a read that comes back full
+  // means a file too big: FF00h bytes (DOS 3 to 6) or 0FFFFh (DOS 2), less
+  // when the memory is smaller than a segment.
+  if (options_.com_limit == ComLimit::refuse || options_.com_limit == ComLimit::full_read) {
+    std::size_t read = options_.com_limit == ComLimit::refuse ? 0xFF00 : 0xFFFF;
+    read = std::min<std::size_t>(read, avail > 0x100 ? avail - 0x100 : 0);
+    if (n >= read) {
+      load_error_ = "program too big to fit in memory";
+      return false;
+    }
+  } else if (n + 0x100 + 2 > segment) {
     switch (options_.com_limit) {
       case ComLimit::refuse:
-        load_error_ = "program too big to fit in memory";
-        return false;
+      case ComLimit::full_read:
+        break;
       case ComLimit::segment:
         n = std::min<std::size_t>(n, segment - 0x100);
         break;

@@ -14,9 +14,12 @@
 //
 // Loading follows DOS: a COM image goes to PSP:0100h with CS=DS=ES=SS=PSP,
 // SP=FFFEh and a zero word on the stack, and the program owns all memory up
-// to the top (PSP:0002). An MZ image is loaded at PSP+10h with its
-// relocations, CS:IP and SS:SP from the header, DS=ES=PSP, and a memory
-// block sized by the header's minimum and maximum allocation.
+// to the top (PSP:0002); what DOS does with a COM file too long for its
+// segment is the ComLimit. An MZ image, whatever the file's name, is loaded
+// at PSP+10h with its relocations, CS:IP and SS:SP from the header,
+// DS=ES=PSP, and a memory block sized by the header's minimum and maximum
+// allocation; only the image the header declares is read, what follows it
+// in the file stays on the disk.
 //
 // Services (each INT instruction goes to the built-in service unless the
 // program has pointed the vector elsewhere, in which case the CPU takes the
@@ -95,9 +98,11 @@ enum class Stop {
 
 // How DOS treats a COM file that does not fit its 64 KB segment.
 enum class ComLimit {
-  segment,  // reads what fits the segment (DOS before 5, DOSBox)
-  refuse,   // "program too big to fit in memory" (DOS 5 and 6)
-  whole,    // reads all of it into the memory beyond (DR DOS)
+  segment,    // reads what fits the segment, without a word (DOSBox, FreeDOS)
+  refuse,     // MS-DOS 3 to 6: reads FF00h bytes and refuses the file when
+              // that read comes back full ("program too big to fit in memory")
+  full_read,  // MS-DOS 2: the same with a read of 0FFFFh bytes
+  whole,      // reads all of it into the memory beyond (DR DOS)
 };
 
 struct DosOptions {
@@ -111,6 +116,30 @@ struct DosOptions {
   std::uint8_t dos_major = 5, dos_minor = 0;
   std::string program_path = "C:\\PAGER.COM";  // empty: no file of its own
 };
+
+// The loaders a pager file meets, besides the default one (which reads
+// what fits the segment and leaves zeros in the memory past the program).
+// Neither of them clears that memory: it holds stale bytes, here ESCs, the
+// byte a pager stub would most readily take for the end of its text.
+inline constexpr int kStaleByte = 0x1B;
+// MS-DOS 3 to 6.
+inline DosOptions ms_dos_loader(std::uint8_t major = 6) {
+  DosOptions o;
+  o.com_limit = ComLimit::refuse;
+  o.dos_major = major;
+  o.dos_minor = major == 6 ? 22 : 0;
+  o.junk = kStaleByte;
+  return o;
+}
+// MS-DOS 2: version 2, which names no program behind the environment.
+inline DosOptions dos2_loader() {
+  DosOptions o;
+  o.com_limit = ComLimit::full_read;
+  o.dos_major = 2;
+  o.dos_minor = 0;
+  o.junk = kStaleByte;
+  return o;
+}
 
 class DosEmulator {
  public:

@@ -90,6 +90,21 @@ TEST(Console, ControlCharacters) {
   EXPECT_TRUE(s.outside_untouched(11, 6, 20, 7));
 }
 
+// A name's characters all stand as glyphs: nothing moves the cursor back
+// or down, nothing rings; the text wraps and scrolls as any other.
+TEST(Console, GlyphsAreWrittenAsTheyAre) {
+  Screen s;
+  s.con.window(11, 6, 15, 7);  // 5 columns, 2 rows
+  s.con.write_glyphs(Str("a\rb\nc\bd\ae"));
+  EXPECT_EQ(s.text(6, 11, 15), "a\rb\nc");
+  EXPECT_EQ(s.text(7, 11, 15), "\bd\ae.");
+  EXPECT_EQ(s.bells.rung, 0);
+  s.con.write_glyphs(Str("fgh"));
+  EXPECT_EQ(s.text(6, 11, 15), "\bd\aef");
+  EXPECT_EQ(s.text(7, 11, 15), "gh   ");
+  EXPECT_TRUE(s.outside_untouched(11, 6, 15, 7));
+}
+
 TEST(Console, WritelnEndsTheLine) {
   Screen s;
   s.con.window(1, 1, 80, 2);

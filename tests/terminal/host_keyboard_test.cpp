@@ -92,19 +92,46 @@ TEST(HostKeyboard, MouseReportsGoToTheMouse) {
   EXPECT_EQ(mouse.read_motion().horizontal, TerminalMouse::kMickeysPerCell);
 }
 
-TEST(HostKeyboard, KeysWaitWhileTheScreenCannotBeShown) {
+// What comes while the screen cannot be seen is dropped, so nothing acts
+// blind; what came before waits until the screen shows; Ctrl-C still ends.
+TEST(HostKeyboard, KeysTypedWhileTheScreenCannotBeSeenAreDropped) {
+  test::FakePc fake;
   Pipe p;
   HostKeyboard k(p.fd[0]);
   TerminalMouse mouse(true);
   k.set_mouse(&mouse);
-  bool small = true;
-  k.keys_wait = [&] { return small; };
-  p.send("a\x1b[<0;10;5M");
+  bool small = false;
+  k.screen_unseen = [&] { return small; };
+  p.send("a");
+  EXPECT_TRUE(k.wait_input(100));
+  small = true;
+  p.send("\r\x1b[A\x1b[<0;10;5M");
+  EXPECT_FALSE(k.wait_input(30));
   EXPECT_FALSE(k.key_available());
   EXPECT_FALSE(mouse.has_input());  // a click on the request means nothing
   small = false;
   EXPECT_TRUE(k.key_available());
   EXPECT_EQ(k.read_key(), 'a');
+  EXPECT_FALSE(k.key_available());  // Enter and Up are gone
+
+  // A lone ESC becomes Escape only after its timeout: typed unseen, it is
+  // dropped even when the screen shows by then.
+  small = true;
+  p.send("\x1b");
+  EXPECT_FALSE(k.wait_input(5));
+  small = false;
+  EXPECT_FALSE(k.wait_input(100));
+  EXPECT_FALSE(k.key_available());
+
+  small = true;
+  p.send("\x03");
+  host::arm_break(true);
+  int code = fake.run([&] {
+    k.wait_input(100);
+    ADD_FAILURE() << "Ctrl-C was dropped with the keys";
+  });
+  host::arm_break(false);
+  EXPECT_EQ(code, kBreakExitCode);
 }
 
 // One wait until something comes: the writer sends after the wait began.

@@ -54,6 +54,13 @@ struct Pty {
     }
     return s;
   }
+  // Bytes as written, no line ends made CR LF: as the program's raw mode has it.
+  void raw() {
+    struct termios t;
+    ::tcgetattr(slave, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(slave, TCSANOW, &t);
+  }
   tcflag_t lflag() {
     struct termios t;
     ::tcgetattr(slave, &t);
@@ -270,6 +277,7 @@ TEST(TerminalDisplay, ThrottlesWhileWritingAndFlushesBeforeWaits) {
 
 TEST(TerminalDisplay, SmallTerminalGetsARequestAndAResizeRedraws) {
   Pty pty;
+  pty.raw();
   pty.size(70, 20);
   Console con;
   TerminalDisplay display(pty.slave, false);
@@ -277,7 +285,7 @@ TEST(TerminalDisplay, SmallTerminalGetsARequestAndAResizeRedraws) {
   con.write(Str("Hallo"));
   con.flush();
   std::string out = pty.output();
-  EXPECT_TRUE(contains(out, enlarge_request(70, 20))) << out;
+  EXPECT_TRUE(contains(out, fitted(enlarge_request(70, 20), 70))) << out;
   EXPECT_FALSE(contains(out, "Hallo"));
   con.write(Str("!"));
   con.flush();
@@ -336,7 +344,72 @@ TEST(EndRow, BelowTheLastRowWrittenOrTheCursorWhicheverIsLower) {
 
 TEST(TerminalDisplay, EnlargeRequestNamesTheSizes) {
   EXPECT_EQ(enlarge_request(60, 20),
-            "Bitte das Terminal auf mindestens 80×25 Zeichen vergrößern (jetzt 60×20).");
+            "Bitte das Terminal auf mindestens 80×25 Zeichen vergrößern (jetzt 60×20). Strg-C beendet");
+}
+
+TEST(TerminalDisplay, RequestLinesBreakAtBlanks) {
+  struct {
+    const char* text;
+    int cols;
+    const char* lines;
+  } cases[] = {
+      {"a bb ccc", 8, "a bb ccc"},
+      {"a bb ccc", 7, "a bb\r\nccc"},
+      {"a bb ccc", 4, "a bb\r\nccc"},
+      {"80×25 ö", 7, "80×25 ö"},  // a character is one column, however many bytes
+      {"ein Wortungetüm da", 5, "ein\r\nWortungetüm\r\nda"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fitted(c.text, c.cols), c.lines) << c.text << " " << c.cols;
+}
+
+// A terminal that keeps its size a second after the request ignored it:
+// the hint follows the request, on the display's own clock.
+TEST(TerminalDisplay, TheHintFollowsWhenTheSizeStaysASecondAfterTheRequest) {
+  const std::string hint = "\r\n" + fitted(kEnlargeHint, 80);
+  struct Case {
+    const char* what;
+    bool asked;       // the terminal was asked to take 80x25
+    int resized_to;   // columns after a resize at 500 ms, 0 for none
+    bool hint;        // the hint shows at 1000 ms
+  } cases[] = {
+      {"asked, size kept", true, 0, true},
+      {"never asked", false, 0, false},
+      {"resized by hand, still too small", true, 70, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pty pty;
+    pty.raw();
+    pty.size(80, 24);
+    Console con;
+    std::uint64_t now = 10000;
+    TerminalDisplay display(pty.slave, false);
+    display.clock = [&] { return now; };
+    con.attach(&display, nullptr);
+    if (c.asked) display.ask_to_fit();
+    con.flush();
+    EXPECT_TRUE(contains(pty.output(), fitted(enlarge_request(80, 24), 80)));
+    EXPECT_EQ(display.hint_due(), c.asked ? std::optional<std::uint64_t>(11000) : std::nullopt);
+    if (c.resized_to) {
+      now = 10500;
+      pty.size(c.resized_to, 24);
+      display.resized();
+      EXPECT_TRUE(contains(pty.output(), fitted(enlarge_request(c.resized_to, 24), c.resized_to)));
+    }
+    now = 10999;
+    con.flush();
+    EXPECT_FALSE(contains(pty.output(), kEnlargeHint));
+    now = 11000;
+    con.flush();  // the screen did not change: the hint comes all the same
+    EXPECT_EQ(pty.output(), c.hint ? hint : "");
+    EXPECT_EQ(display.hint_due(), std::nullopt);
+    if (!c.hint) continue;
+    // Shown once, it stays with the request drawn anew.
+    pty.size(60, 20);
+    display.resized();
+    std::string again = pty.output();
+    EXPECT_TRUE(contains(again, fitted(enlarge_request(60, 20), 60) + "\r\n" + fitted(kEnlargeHint, 60))) << again;
+  }
 }
 
 }  // namespace

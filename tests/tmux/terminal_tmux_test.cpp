@@ -1,7 +1,8 @@
 // The built program in tmux as a Linux user meets it: small terminals,
 // the screen left after every end, the mouse at rest and its wheel and
-// buttons, a long stored path, the browser's order, terminals without
-// colours or mouse, and the ways stdout leaves the terminal.
+// buttons, long paths typed and stored, names refused, the browser's
+// order, terminals without colours or mouse, and the ways stdout leaves
+// the terminal.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,21 +47,28 @@ class InTmux : public ::testing::Test {
   TmuxPane pane;
 };
 
-TEST_F(InTmux, InASmallTerminalKeysWaitAndTheUnseenScreenIsWrittenAtTheEnd) {
+// The request and the hint as an 80-column pane shows them, broken at blanks.
+const std::string kRequest =
+    "Bitte das Terminal auf mindestens 80×25 Zeichen vergrößern (jetzt 80×24). Strg-C\nbeendet";
+const std::string kHint =
+    "xterm: mit XTerm*allowWindowOps: true vergrößert es sich selbst, sonst das\nFenster von Hand vergrößern";
+
+TEST_F(InTmux, InASmallTerminalKeysAreDroppedAndTheUnseenScreenIsWrittenAtTheEnd) {
   ASSERT_TRUE(pane.start(dir.path, kalvisto({"brief.txt", "brief"}), 80, 24));
-  ASSERT_TRUE(pane.wait_for("Bitte das Terminal auf mindestens 80×25 Zeichen vergrößern (jetzt 80×24).")) << pane.screen();
-  // The request shows at once; the dialogue behind it is drawn, unseen,
-  // only when the program waits for the margin.
+  // tmux keeps the pane's size: the request, and a second later the hint.
+  ASSERT_TRUE(pane.wait_for(kRequest + "\n" + kHint)) << pane.screen();
+  // The dialogue behind the request is drawn, unseen, only when the
+  // program waits for the margin.
   ASSERT_TRUE(pane.program_waits_for_key()) << pane.screen();
-  // Escape would end the run: it waits, unseen. Ctrl-C is no key and ends
-  // the program at once, with the screen it could not show written out.
-  pane.keys({"Escape"});
+  // Escape would end the run: typed unseen, it is dropped. Ctrl-C is no
+  // key and ends the program at once, with the screen it could not show
+  // written out.
+  ASSERT_TRUE(pane.key_to_unseen("Escape"));
   pane.keys({"C-c"});
   ASSERT_TRUE(pane.wait_for("Ende 255")) << pane.screen();
-  // The request, then the screen as plain mode writes it, then "^C".
+  // The request and the hint, then the screen as plain mode writes it, then "^C".
   std::string s = pane.screen_and_history();
-  const std::string shown = "Bitte das Terminal auf mindestens 80×25 Zeichen vergrößern (jetzt 80×24).\n" +
-                            kBannerTop + "\n║           Kalvisto";
+  const std::string shown = kRequest + "\n" + kHint + "\n" + kBannerTop + "\n║           Kalvisto";
   EXPECT_NE(s.find(shown), std::string::npos) << s;
   EXPECT_NE(s.find("Länge für linken Rand (0..20) : 1"), std::string::npos) << s;
   EXPECT_EQ(s.find("Vom Benutzer abgebrochen"), std::string::npos) << s;
@@ -68,17 +76,26 @@ TEST_F(InTmux, InASmallTerminalKeysWaitAndTheUnseenScreenIsWrittenAtTheEnd) {
   EXPECT_TRUE(pane.terminal_cooked());
 }
 
-TEST_F(InTmux, AKeyTypedWhileTooSmallActsOnceTheScreenShows) {
+// A margin, Enter and Escape typed blind answer nothing: once the pane is
+// 80x25 the margin question waits with the value offered.
+TEST_F(InTmux, KeysTypedWhileTooSmallAreNotTakenOnceTheScreenShows) {
   ASSERT_TRUE(pane.start(dir.path, kalvisto({"brief.txt", "brief"}), 80, 24));
-  ASSERT_TRUE(pane.wait_for("vergrößern (jetzt 80×24)")) << pane.screen();
+  ASSERT_TRUE(pane.wait_for(kRequest)) << pane.screen();
   ASSERT_TRUE(pane.program_waits_for_key()) << pane.screen();
-  // The request stays in view: tmux does not take the size asked for.
-  pane.keys({"Escape"});
+  for (const char* key : {"5", "Enter", "Escape"}) ASSERT_TRUE(pane.key_to_unseen(key)) << key;
   pane.tmux({"resize-window", "-t", "s", "-x", "80", "-y", "25"});
-  ASSERT_TRUE(pane.wait_for("Ende 2")) << pane.screen();
-  EXPECT_EQ(pane.row(1), kBannerTop);
-  EXPECT_EQ(pane.row(8), "Dedavazar: Vom Benutzer abgebrochen.");
-  EXPECT_EQ(pane.row(9), "Ende 2");
+  ASSERT_TRUE(pane.wait_for("Tasten: ESC")) << pane.screen();
+  const int margin_row = row_of("Länge für linken Rand (0..20) :");
+  ASSERT_GT(margin_row, 0) << pane.screen();
+  EXPECT_NE(pane.row(margin_row).find("(0..20) : 1        "), std::string::npos) << pane.screen();
+  EXPECT_EQ(row_of("Farbattribut"), 0) << pane.screen();
+  // Now the keys act.
+  pane.keys({"C-y", "3", "Enter"});
+  answer("Farbattribut für Schrift", "Enter");
+  answer("Hilfslinie", "Enter");
+  answer("komprimiert", "N");
+  ASSERT_TRUE(pane.wait_for("Ende 0")) << pane.screen();
+  EXPECT_EQ(dir.read("KALVISTO.CFG").at(160), 3);
 }
 
 // Every end in 80x25 leaves the banner's top row on row 1 and the shell
@@ -176,14 +193,14 @@ TEST_F(InTmux, TheBrowserListsInNameOrderAndTakesWheelAndClick) {
   ASSERT_TRUE(pane.wait_for("Zieldatei [.COM]:")) << pane.screen();
 }
 
-// A stored path of 74 characters in the 51 columns of the file-name field:
-// its end shows, with the cursor on the last character, and can be edited.
+// A stored path of 75 characters in the 51 columns of the file-name field:
+// its end shows, with the cursor after it, and is edited there.
 TEST_F(InTmux, ALongStoredPathIsEditedAtItsEnd) {
   const std::string folder = dir.path.string() + "/";
-  const std::string sub(74 - folder.size() - std::string("/brief.txx").size(), 'u');
+  const std::string sub(75 - folder.size() - std::string("/brief.txx").size(), 'u');
   dir.write(sub + "/brief.txt", "Eine Zeile\r\n");
   const std::string stored = folder + sub + "/brief.txx";
-  ASSERT_EQ(stored.size(), 74u);
+  ASSERT_EQ(stored.size(), 75u);
   std::string cfg(163, '\0');
   cfg[0] = static_cast<char>(stored.size());
   cfg.replace(1, stored.size(), stored);
@@ -195,18 +212,97 @@ TEST_F(InTmux, ALongStoredPathIsEditedAtItsEnd) {
   dir.write("KALVISTO.CFG", cfg);
 
   ASSERT_TRUE(pane.start(dir.path, kalvisto({})));
-  const std::string tail = stored.substr(74 - 51);
+  const std::string tail = stored.substr(75 - 50);
   ASSERT_TRUE(pane.wait_for("Quelldatei      : " + tail)) << pane.screen();
   // The field's columns are 24 to 74 of the screen; nothing wrapped below.
   const int field_row = row_of("Quelldatei      :");
-  EXPECT_EQ(pane.row(field_row), "  ║  Quelldatei      : " + tail + "  ║");
+  EXPECT_EQ(pane.row(field_row), "  ║  Quelldatei      : " + tail + "   ║");
   EXPECT_EQ(pane.format("#{cursor_x},#{cursor_y}"), "73," + std::to_string(field_row - 1));
   EXPECT_EQ(pane.row(field_row + 1), "  ║                                                                         ║");
-  pane.keys({"t"});
-  ASSERT_TRUE(pane.wait_for(stored.substr(74 - 51, 50) + "t")) << pane.screen();
+  pane.keys({"BSpace", "t"});
+  ASSERT_TRUE(pane.wait_for(stored.substr(75 - 50, 49) + "t")) << pane.screen();
   pane.keys({"Enter"});
   ASSERT_TRUE(pane.wait_for("Zieldatei [.COM]:")) << pane.screen();
   EXPECT_EQ(pane.screen().find("Fehler"), std::string::npos) << pane.screen();
+}
+
+// A path of 150 characters typed into the source field, a path into the
+// target field: converted, the pager file named as DOS makes it, and the
+// source, too long for its field, not stored.
+TEST_F(InTmux, LongPathsTypedIntoBothFieldsAreConverted) {
+  const std::string folder = dir.path.string() + "/Briefe an Hans/";
+  const std::string sub(150 - folder.size() - std::string("/Brief.txt").size(), 'j');
+  const std::string source = folder + sub + "/Brief.txt";
+  ASSERT_EQ(source.size(), 150u);
+  fs::create_directories(fs::path(folder) / sub);
+  TempDir::write_file(source, "Lieber Hans,\r\n");
+  fs::create_directory(dir / "Ausgabe");
+  std::string cfg(163, '\0');
+  cfg[0] = 10;
+  cfg.replace(1, 10, "C:\\ALT.TXT");
+  cfg[80] = 3;
+  cfg.replace(81, 3, "ALT");
+  cfg[160] = 1;
+  cfg[161] = 0x0F;
+  cfg[162] = 0x70;
+  dir.write("KALVISTO.CFG", cfg);
+
+  ASSERT_TRUE(pane.start(dir.path, kalvisto({})));
+  ASSERT_TRUE(pane.wait_for("Quelldatei      : C:\\ALT.TXT")) << pane.screen();
+  pane.keys({"C-y"});
+  pane.keys({"-l", source});
+  // The field shows the path's end, the cursor after it.
+  ASSERT_TRUE(pane.wait_for("Quelldatei      : " + source.substr(100) + " ")) << pane.screen();
+  pane.keys({"Enter"});
+  ASSERT_TRUE(pane.wait_for("Zieldatei [.COM]: ALT")) << pane.screen();
+  pane.keys({"C-y"});
+  pane.keys({"-l", "Ausgabe/meinbrief2024"});
+  ASSERT_TRUE(pane.wait_for("Zieldatei [.COM]: Ausgabe/meinbrief2024")) << pane.screen();
+  pane.keys({"Enter"});
+  answer("linken Rand", "Enter");
+  answer("Farbattribut für Schrift", "Enter");
+  answer("Hilfslinie", "Enter");
+  answer("komprimiert", "N");
+  ASSERT_TRUE(pane.wait_for("Ende 0")) << pane.screen();
+  std::string dos = "C:";
+  for (char c : source) dos += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // The report runs over full rows of the screen.
+  std::string report = pane.screen();
+  std::erase(report, '\n');
+  EXPECT_NE(report.find("Habe erfolgreich " + dos + " zu AUSGABE/MEINBRIE.COM konvertiert."), std::string::npos)
+      << pane.screen();
+  EXPECT_NE(dir.read("Ausgabe/MEINBRIE.COM").find("Lieber Hans,"), std::string::npos);
+  const std::string saved = dir.read("KALVISTO.CFG");
+  ASSERT_EQ(saved.size(), 163u);
+  EXPECT_EQ(saved.substr(0, 11), std::string("\x0a") + "C:\\ALT.TXT");
+  EXPECT_EQ(saved.substr(80, 17), std::string("\x10") + "AUSGABE/MEINBRIE");
+}
+
+// Names that lead to no file: each with its error, nothing written.
+TEST_F(InTmux, AnEmptyTargetAndASourceAlongPathAreRefused) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> answers;  // question, key
+    const char* error;
+  };
+  const Case cases[] = {
+      {"Enter on the empty target field", {"brief.txt"}, {{"Zieldatei [.COM]:", "Enter"}},
+       "Es trat ein Fehler bei der Bearbeitung der Ziel-Datei auf!"},
+      {"ls is along PATH, not here", {"ls", "lsfile"}, {},
+       "Es trat ein Fehler bei der Bearbeitung der Quell-Datei auf!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TmuxPane p;
+    ASSERT_TRUE(p.start(dir.path, kalvisto(c.args)));
+    for (const auto& [question, key] : c.answers) ASSERT_TRUE(p.answer(question, {key})) << p.screen();
+    ASSERT_TRUE(p.wait_for("Ende 1")) << p.screen();
+    EXPECT_NE(p.screen().find(c.error), std::string::npos) << p.screen();
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir.path)) files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"brief.txt"});
+  }
 }
 
 TEST_F(InTmux, TerminalsWithoutColoursOrWithTheirOwnSequences) {

@@ -3,11 +3,13 @@
 // cells of the terminal, as the difference against the last frame sent.
 // While the program writes, it draws at most about 30 times a second; a
 // flush (before every wait) draws at once. A terminal smaller than 80x25
-// gets a plain request to enlarge it instead (and the keys wait until it
-// is large enough); a resize redraws it whole. Each frame tells the session
-// where the end will leave the cursor.
+// gets a plain request to enlarge it instead (keys typed meanwhile are
+// dropped), and a hint on how, when it did not take the size asked for;
+// a resize redraws it whole. Each frame tells the session where the end
+// will leave the cursor.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/devices.h"
@@ -18,6 +20,9 @@ namespace kal {
 class TerminalDisplay : public Display {
  public:
   static constexpr std::uint64_t kFrameIntervalMs = 33;
+  // A terminal that still has its size this long after the request to
+  // take 80x25 ignored it: the hint follows.
+  static constexpr std::uint64_t kHintAfterMs = 1000;
 
   TerminalDisplay(int out_fd, bool monochrome, CursorShapes shapes = CursorShapes::decscusr);
 
@@ -35,9 +40,16 @@ class TerminalDisplay : public Display {
   // Asks a terminal that is too small to take at least 80x25 itself (the
   // xterm window-size request, which many terminals honour).
   void ask_to_fit();
+  // When the hint is to show, while it is still to come: the waits wake
+  // then and draw it.
+  std::optional<std::uint64_t> hint_due() const;
+
+  // Milliseconds of the display's clock; tests give their own.
+  std::function<std::uint64_t()> clock;
 
  private:
   void draw(const Console& con);
+  void show_request();
   void query_size();
 
   int fd_;
@@ -45,6 +57,9 @@ class TerminalDisplay : public Display {
   const Console* con_ = nullptr;
   int cols_ = 80, rows_ = 25;
   bool too_small_shown_ = false;
+  bool hint_shown_ = false;
+  std::optional<std::uint64_t> asked_at_;
+  int asked_cols_ = 0, asked_rows_ = 0;
   bool drawn_once_ = false;
   std::uint64_t drawn_gen_ = 0;
   std::uint64_t last_draw_ = 0;
@@ -53,6 +68,11 @@ class TerminalDisplay : public Display {
 
 // The text asking for a larger terminal.
 std::string enlarge_request(int cols, int rows);
+// The line below it when the terminal did not take the size asked for.
+extern const char* const kEnlargeHint;
+// A text broken at blanks for a terminal of cols columns, lines joined by
+// CR LF, so no word of the request is split by the terminal's wrap.
+std::string fitted(const std::string& text, int cols);
 
 // The row (1-based) below the last row written: the cursor's row, or the
 // row below the last one that shows anything, whichever is lower; 26 when

@@ -11,23 +11,24 @@
 
 namespace kal {
 
-void HostKeyboard::take(std::vector<InputEvent>& events) {
+void HostKeyboard::take(std::vector<InputEvent>& events, bool unseen) {
   for (const auto& e : events) {
     switch (e.kind) {
       case InputEvent::Kind::Char:
         if (e.code == 3) {
           host::request_break();  // Ctrl-C: Ctrl-Break, not a key
-        } else {
+        } else if (!unseen) {
           keys_.push_back(e.code);
         }
         break;
       case InputEvent::Kind::Extended:
+        if (unseen) break;  // typed blind: it would answer what no one saw
         keys_.push_back(0);
         keys_.push_back(e.code);
         break;
       case InputEvent::Kind::Mouse:
         // A click on the request to enlarge the terminal means nothing.
-        if (mouse_ && !held()) {
+        if (mouse_ && !unseen) {
           mouse_->report(e.mouse);
           mouse_came_ = true;
         }
@@ -42,10 +43,12 @@ bool HostKeyboard::pump(int timeout_ms) {
   mouse_came_ = false;
   std::uint64_t now = monotonic_ms();
   parser_.tick(now, events_);
-  take(events_);
+  take(events_, bytes_unseen_);
   if (keys_.size() == keys_before) {
     // A pending ESC must become Escape in time, however long the wait.
-    if (auto d = parser_.deadline()) {
+    // So must what the screen is to show at a time of its own.
+    for (auto d : {parser_.deadline(), wake_at ? wake_at() : std::nullopt}) {
+      if (!d) continue;
       int left = *d > now ? static_cast<int>(*d - now) : 0;
       if (timeout_ms < 0 || left < timeout_ms) timeout_ms = left;
     }
@@ -53,6 +56,11 @@ bool HostKeyboard::pump(int timeout_ms) {
     int count = eof_ ? 1 : 2;
     int n = ::poll(p, static_cast<nfds_t>(count), timeout_ms);
     if (n > 0 && count == 2 && p[1].revents) {
+      // Whether the screen shows is decided as the bytes come, also for a
+      // lone ESC that becomes Escape only later; a resize noted but not
+      // served yet counts.
+      if (screen_unseen && host::signal_pending()) host::service();
+      bytes_unseen_ = held();
       char buf[4096];
       ssize_t got = ::read(fd_, buf, sizeof buf);
       now = monotonic_ms();
@@ -65,7 +73,7 @@ bool HostKeyboard::pump(int timeout_ms) {
       }
     }
     parser_.tick(monotonic_ms(), events_);
-    take(events_);
+    take(events_, bytes_unseen_);
   }
   host::service();
   return keys_.size() != keys_before || mouse_came_;

@@ -3,11 +3,14 @@
 // the input parser into PC keys (an extended key is 0, then its scan code).
 // In terminal mode mouse reports go to the terminal mouse; a typed Ctrl-C
 // is Ctrl-Break. When stdin ends (plain mode), no key is available, every
-// read yields Escape and ended() is true, so nothing waits forever. While
-// the screen cannot be shown, keys wait and mouse reports are dropped.
+// read yields Escape and ended() is true, so nothing waits forever. Keys
+// and mouse reports that come while the screen cannot be shown are
+// dropped, so nothing acts unseen (Ctrl-C still ends the run); keys typed
+// before wait until it shows again.
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/devices.h"
@@ -34,9 +37,12 @@ class HostKeyboard : public Keyboard {
   // the program ends as on a hang-up instead of waiting for a mouse that
   // can no longer come.
   bool end_is_hang_up = false;
-  // True while no key may reach the program (the terminal is too small to
-  // show the screen): keys wait until it is false again.
-  std::function<bool()> keys_wait;
+  // True while the screen cannot be seen (the terminal is too small to
+  // show it): keys that come are dropped, those that came before wait.
+  std::function<bool()> screen_unseen;
+  // A time (monotonic ms) at which a wait is to end early, so that
+  // before_wait can draw what has come due by then; nothing for none.
+  std::function<std::optional<std::uint64_t>()> wake_at;
   void set_mouse(TerminalMouse* m) { mouse_ = m; }
 
   // Reads what has come, waiting up to timeout_ms (-1: until something
@@ -44,8 +50,9 @@ class HostKeyboard : public Keyboard {
   bool pump(int timeout_ms);
 
  private:
-  void take(std::vector<InputEvent>& events);
-  bool held() const { return keys_wait && keys_wait(); }
+  // unseen: the bytes came while the screen could not be seen.
+  void take(std::vector<InputEvent>& events, bool unseen);
+  bool held() const { return screen_unseen && screen_unseen(); }
 
   int fd_;
   bool eof_ = false;
@@ -54,6 +61,7 @@ class HostKeyboard : public Keyboard {
   std::vector<InputEvent> events_;
   TerminalMouse* mouse_ = nullptr;
   bool mouse_came_ = false;
+  bool bytes_unseen_ = false;  // the last bytes read came unseen
 };
 
 }  // namespace kal
