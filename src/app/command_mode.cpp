@@ -129,8 +129,14 @@ class Command {
       typed = *name;
       shown_folder = line_.output.substr(0, folder_end(line_.output));
     } else {
-      const Str file = source.substr(folder_end(source.view()));
-      typed = folder_ + file.substr(0, file.find('.'));
+      const Str file = source.substr(file_name_start(source));
+      const Str base = file.substr(0, file.find('.'));
+      // A name cut to the string's length would be another file.
+      if (folder_.size() + base.size() > Str::kMax) {
+        fail(given, "Name zu lang");
+        return std::nullopt;
+      }
+      typed = folder_ + base;
     }
     // The file name as DOS makes it; the folders stay as the user wrote them.
     std::optional<Str> made = target_name(typed);
