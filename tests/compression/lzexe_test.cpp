@@ -1,13 +1,16 @@
 // lzexe.exe as the host program it is: the packed program must reach its
 // entry with the same memory image and registers as the original, for
 // images that stress the decompressor (segment ends, long runs, long
-// literal stretches, relocations), and the tool's errors leave files alone.
+// literal stretches, relocations, pager files), the host-side unpacker
+// must give back that same image, and the tool's errors leave files alone.
 #include <gtest/gtest.h>
 #include <unicorn/unicorn.h>
 
 #include <array>
 
 #include "compression/tool_run.h"
+#include "lzexe/packed_program.h"
+#include "stub/pager_file.h"
 #include "support/dos_emulator.h"
 
 namespace kal::test {
@@ -94,6 +97,24 @@ void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
 
 ImageCase img(const char* name, Bytes image, std::uint16_t entry) { return ImageCase{name, std::move(image), entry, {}}; }
 
+// A pager file of the text's lines, as the writer lays it out.
+Bytes pager_of(const Bytes& text, std::size_t most_lines = 7000) {
+  PagerText t;
+  std::string cur;
+  for (std::size_t i = 0; i < text.size() && t.lines.size() < most_lines; ++i) {
+    const std::uint8_t c = text[i];
+    if (c == '\r' || c == '\n') {
+      t.lines.push_back(cur);
+      cur.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      cur += static_cast<char>(c < 32 ? ' ' : c);
+    }
+  }
+  if (!cur.empty() && t.lines.size() < most_lines) t.lines.push_back(cur);
+  return pager_file(t);
+}
+
 ExeSpec spec_of(const ImageCase& c) {
   ExeSpec s;
   s.image = c.image;
@@ -147,6 +168,29 @@ std::vector<ImageCase> image_cases() {
     v.push_back(c);
   }
   {
+    // Repeats of every length around the longest match, each after a
+    // stretch that stops a longer one.
+    Bytes b = random_bytes(300, 11);
+    for (std::size_t len = 250; len <= 520; len += 9) {
+      Bytes more = random_bytes(7, static_cast<unsigned>(len));
+      b.insert(b.end(), more.begin(), more.end());
+      b.insert(b.end(), b.begin(), b.begin() + static_cast<std::ptrdiff_t>(len));
+    }
+    v.push_back(img("repeats_around_the_longest_match", b, 4));
+  }
+  v.push_back(img("empty_pager_text", pager_of({}), 0));
+  v.push_back(img("one_record", pager_of({'E', 'i', 'n', 's', '\r', '\n'}), 0));
+  v.push_back(img("pager_of_the_manual", pager_of(read_bytes(out_dir() + "/kalvisto.doc")), 0));
+  {
+    Bytes licences;
+    for (const char* f : {"GPL-3", "LGPL-2.1", "GPL-2"}) {
+      Bytes b = read_bytes(std::string("/usr/share/common-licenses/") + f);
+      licences.insert(licences.end(), b.begin(), b.end());
+    }
+    licences.resize(std::min<std::size_t>(licences.size(), 60 * 1024));
+    v.push_back(img("pager_of_licence_texts", pager_of(licences), 0));
+  }
+  {
     // Repeats at distances near 64 KB, across segment ends.
     Bytes b = random_bytes(0xFFF0, 6);
     Bytes again(b.begin(), b.begin() + 30000);
@@ -172,6 +216,13 @@ TEST_P(PackedImage, StartsAsTheOriginal) {
   std::uint32_t packed_top = image_paras(packed) + word(packed, 10);
   EXPECT_LE(word(packed, 14) * 16 + word(packed, 16), packed_top * 16) << c.name << ": stack outside the memory";
   EXPECT_GE(packed_top, image_paras(original) + word(original, 10)) << c.name;
+  // The host-side unpacker gives back the image and the entry.
+  const ExeSpec spec = spec_of(c);
+  const kal::tools::UnpackedProgram host = kal::tools::unpack_program(packed);
+  ASSERT_TRUE(host.ok) << c.name << ": " << host.error;
+  EXPECT_TRUE(host.image == spec.image) << c.name << ": the host unpacks another image";
+  EXPECT_EQ(host.relocations, spec.relocs) << c.name;
+  EXPECT_EQ((std::array{host.cs, host.ip, host.ss, host.sp}), (std::array{spec.cs, spec.ip, spec.ss, spec.sp}));
   // Loaded low as well, where a copy from far back must never take a
   // segment below 0 (that wraps to the start of memory only on an 8086).
   for (std::uint16_t psp : {0x1000, 0x0100}) {
@@ -185,10 +236,79 @@ TEST_P(PackedImage, StartsAsTheOriginal) {
       EXPECT_GE(got.memory_top, want.memory_top) << c.name << " at " << psp;
     }
   }
+  // What the decompressor leaves before the program runs, relocated; the
+  // host's image, relocated alike, is the same.
+  Bytes relocated = host.image;
+  const std::uint16_t load = 0x1000 + 0x10;
+  for (auto [off, seg] : host.relocations) {
+    const std::size_t at = std::size_t{seg} * 16 + off;
+    const std::uint16_t w = static_cast<std::uint16_t>(relocated[at] | (relocated[at + 1] << 8)) + load;
+    put16(relocated, at, w);
+  }
+  EXPECT_TRUE(run_to_entry(packed, c.image.size()).image == relocated) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, PackedImage, ::testing::ValuesIn(image_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every way a file can fail to be a whole packed program: the host-side
+// unpacker says so and reads nothing outside the bytes given.
+TEST(HostUnpacker, RefusesForeignCutAndDamagedFiles) {
+  ImageCase c = img("text", text_records(300), 0);
+  const Bytes original = make_exe(spec_of(c));
+  const Bytes packed = pack(original);
+  ASSERT_TRUE(kal::tools::unpack_program(packed).ok);
+  const std::size_t data_at = 32 + std::size_t{packed[32 + 7]} * 16 + std::size_t{packed[32 + 8]} * 256 * 16;
+  struct Case {
+    std::string name;
+    Bytes file;
+  };
+  std::vector<Case> cases = {
+      {"empty", {}},
+      {"text", Bytes{'H', 'a', 'l', 'l', 'o', '\r', '\n'}},
+      {"plain_exe", original},
+      {"header_only", Bytes(packed.begin(), packed.begin() + 32)},
+  };
+  for (std::size_t cut : {packed.size() - 1, packed.size() - 2, data_at + 5, data_at, std::size_t{40}}) {
+    Bytes b(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(cut));
+    cases.push_back({"cut_at_" + std::to_string(cut), b});
+    // The header made to say the cut size: only the data tells.
+    put16(b, 2, static_cast<std::uint16_t>(b.size() % 512));
+    put16(b, 4, static_cast<std::uint16_t>((b.size() + 511) / 512));
+    cases.push_back({"cut_and_header_at_" + std::to_string(cut), b});
+  }
+  for (std::size_t at : {data_at, data_at + 1, data_at + 3, data_at + 40}) {
+    for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
+      Bytes b = packed;
+      b[at] ^= flip;
+      cases.push_back({"data_byte_" + std::to_string(at) + "_flipped_" + std::to_string(flip), b});
+    }
+  }
+  {
+    Bytes b = packed;
+    put16(b, 32 + 7, 0xFFFF);  // the head larger than the file
+    cases.push_back({"head_too_large", b});
+  }
+  {
+    Bytes b = packed;
+    put16(b, 32 + 7 + 2 * 3, 0);  // the data's place below the image
+    cases.push_back({"data_overwritten_unread", b});
+  }
+  for (const Case& k : cases) {
+    const kal::tools::UnpackedProgram r = kal::tools::unpack_program(k.file);
+    if (r.ok) {
+      // A flipped bit may still make a stream that reads; then it is
+      // whole and within its bounds, but never the original.
+      EXPECT_FALSE(r.image == spec_of(c).image && k.file != packed) << k.name;
+      EXPECT_LE(r.image.size(), kal::tools::kMaxImage) << k.name;
+    } else {
+      EXPECT_FALSE(r.error.empty()) << k.name;
+      EXPECT_TRUE(r.image.empty()) << k.name;
+    }
+  }
+  EXPECT_FALSE(kal::tools::is_packed_program(original));
+  EXPECT_TRUE(kal::tools::is_packed_program(packed));
+}
 
 TEST(Lzexe, PacksTextFarBelowItsSize) {
   ImageCase c = img("text", text_records(400), 0);

@@ -12,6 +12,8 @@
 #include "lz_parse.h"
 #include "match_finder.h"
 #include "mz_header.h"
+#include "lzexe/packed_program.h"
+#include "packed_layout.h"
 #include "packed_stream.h"
 #include "unpack_code.h"
 
@@ -22,7 +24,7 @@ namespace {
 // either makes pager files hardly smaller (measured on the benchmark's
 // files), only slower to pack.
 constexpr int kMatchDepth = 256;
-constexpr int kParseRounds = 10;
+constexpr int kParseRounds = 4;
 
 void pad_to_paragraph(std::vector<std::uint8_t>& v) {
   while (v.size() % 16) v.push_back(0);
@@ -30,8 +32,7 @@ void pad_to_paragraph(std::vector<std::uint8_t>& v) {
 
 std::size_t paras(std::size_t bytes) { return (bytes + 15) / 16; }
 
-// Offsets of the parameters after the magic, as unpack.asm lays them out.
-enum Param { kHeadParas, kHeadRel, kBitsParas, kBitsRel, kRelocCount, kRelocTable, kOrigIp, kOrigCs, kOrigSs, kOrigSp, kStackBytes };
+using namespace packed;
 
 }  // namespace
 
@@ -55,9 +56,10 @@ PackResult pack_exe(const std::vector<std::uint8_t>& exe) {
   const std::size_t image_size = static_cast<std::size_t>(load_size) - header_bytes;
   if (image_size == 0) return fail("has an empty program image");
   const std::uint8_t* code = kUnpackCode;
-  const auto* magic = std::search(code, code + sizeof kUnpackCode, "KVLZ", "KVLZ" + 4);
+  const auto* magic = std::search(code, code + sizeof kUnpackCode, kMagic, kMagic + 4);
   const std::size_t params = static_cast<std::size_t>(magic - code) + 4;
-  if (image_size >= params && std::memcmp(image + params - 4, "KVLZ", 4) == 0) return fail("is packed already");
+  if (params != kParamsAt) return fail("cannot be packed: the decompressor's parameters are out of place");
+  if (is_packed_program(exe)) return fail("is packed already");
 
   const std::span<const std::uint8_t> data(image, image_size);
   const MatchList matches(data, packed::kMaxLength, kMatchDepth);

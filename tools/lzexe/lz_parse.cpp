@@ -4,11 +4,20 @@
 #include <cmath>
 #include <limits>
 
+#include "common_prefix.h"
+
 namespace kal::tools {
 
 namespace {
 
 using namespace packed;
+
+// A match this long is taken as it is, without weighing the ways through
+// the bytes it covers: in text they are rare, and weighing them is slow.
+constexpr std::uint32_t kTakeAtOnce = kMaxLength;
+// Rounds for each block once the image is cut: its share of the parse of
+// the whole is a good start.
+constexpr int kBlockRounds = 2;
 
 // Prices in bits: what a symbol costs in a code fitted to the counts
 // (its information), with its extra bits.
@@ -34,19 +43,26 @@ struct Prices {
     }
     info(c.dist, [&](std::size_t s, float v) { distance[s] = v; });
   }
-  float match(std::uint32_t distance_value) const {
-    Code code = distance_code(distance_value);
-    return distance[static_cast<std::size_t>(code.symbol)] + static_cast<float>(code.extra_bits);
+  // A new distance: its code and extra bits.
+  float fresh(std::uint32_t d) const {
+    Code code = distance_code(d);
+    return distance[static_cast<std::size_t>(kRepeats + code.symbol)] + static_cast<float>(code.extra_bits);
   }
 };
 
-SymbolCounts counts_of(std::span<const Step> steps) {
+SymbolCounts counts_of(std::span<const Step> steps, Repeats reps = {}) {
   SymbolCounts c;
-  for (const Step& s : steps) c.add(s);
+  c.add(steps, reps);
   return c;
 }
 
-std::uint64_t bits_of(std::span<const Step> steps) { return block_bits(counts_of(steps)); }
+std::uint64_t bits_of(std::span<const Step> steps, Repeats reps = {}) { return block_bits(counts_of(steps, reps)); }
+
+Repeats after(std::span<const Step> steps, Repeats reps) {
+  for (const Step& s : steps)
+    if (s.length) reps.use(s.value);
+  return reps;
+}
 
 // The longest match at every position, taken as it comes: the counts the
 // first round's prices are made from.
@@ -65,40 +81,91 @@ std::vector<Step> greedy_parse(std::span<const std::uint8_t> data, const MatchLi
   return steps;
 }
 
-// The cheapest steps through data[from, to) for the prices.
+// The cheapest steps through data[from, to) for the prices, starting with
+// the repeats reps. Each position keeps the cheapest way to it and the
+// repeats that way leaves, and the repeats are tried from there.
 std::vector<Step> cheapest_parse(std::span<const std::uint8_t> data, std::size_t from, std::size_t to,
-                                 const MatchList& matches, const Prices& p) {
+                                 const MatchList& matches, const Prices& p, Repeats reps) {
   const std::size_t n = to - from;
-  std::vector<float> cost(n + 1, std::numeric_limits<float>::infinity());
-  std::vector<Step> how(n + 1, Step{0, 0});  // the step that ends at each position
-  cost[0] = 0;
+  struct Node {
+    float cost = std::numeric_limits<float>::infinity();
+    Step how{0, 0};  // the step that ends here
+    Repeats reps;
+  };
+  std::vector<Node> node(n + 1);
+  node[0].cost = 0;
+  node[0].reps = reps;
+  const std::uint8_t* d = data.data();
+  std::size_t taken = 0;  // positions below are inside a match taken at once
   for (std::size_t i = 0; i < n; ++i) {
-    const float here = cost[i];
-    const std::uint8_t byte = data[from + i];
-    const float lit = here + p.literal[byte];
-    if (lit < cost[i + 1]) {
-      cost[i + 1] = lit;
-      how[i + 1] = {0, byte};
-    }
-    const std::uint32_t room = static_cast<std::uint32_t>(std::min<std::size_t>(n - i, kMaxLength));
-    std::uint32_t shorter = kMinLength - 1;
-    for (const Match& m : matches.at(from + i)) {
-      const float base = here + p.match(m.distance);
-      const std::uint32_t longest = std::min(m.length, room);
-      for (std::uint32_t l = shorter + 1; l <= longest; ++l) {
-        const float c = base + p.length[l];
-        if (c < cost[i + l]) {
-          cost[i + l] = c;
-          how[i + l] = {l, m.distance};
-        }
+    if (i < taken) continue;
+    const Node& at = node[i];
+    const float here = at.cost;
+    const std::size_t pos = from + i;
+    const std::uint8_t byte = d[pos];
+    auto reach = [&](std::size_t j, float c, Step s, const Repeats& r) {
+      Node& to_node = node[j];
+      if (c < to_node.cost) {
+        to_node.cost = c;
+        to_node.how = s;
+        to_node.reps = r;
       }
-      shorter = m.length;
+    };
+    reach(i + 1, here + p.literal[byte], {0, byte}, at.reps);
+    const std::uint32_t room = static_cast<std::uint32_t>(std::min<std::size_t>(n - i, kMaxLength));
+    if (room < kMinLength) continue;
+    const Repeats r = at.reps;
+    const auto found = matches.at(pos);
+    const std::uint32_t rep_room =
+        std::min(room, std::max<std::uint32_t>(found.empty() ? 0 : found.back().length, MatchList::kMinMatch));
+    std::uint32_t repeated = 0;  // the longest repeat: a new distance pays only beyond it
+    for (int k = 0; k < kRepeats; ++k) {
+      const std::uint32_t dist = k ? r.before : r.last;
+      if ((k && dist == r.last) || dist > pos) continue;
+      const std::uint8_t* q = d + pos - dist;
+      // No repeat reaches further than the longest match found here (the
+      // finder meets every distance that reaches that far).
+      const std::uint32_t len = common_prefix(q, d + pos, rep_room);
+      // The last distance is the cheaper one where both reach.
+      const std::uint32_t first = std::max(kMinLength, repeated + 1);
+      repeated = std::max(repeated, len);
+      Repeats next = r;
+      next.use(dist);
+      const float base = here + p.distance[static_cast<std::size_t>(k)];
+      if (len >= kTakeAtOnce) {
+        reach(i + len, base + p.length[len], {len, dist}, next);
+        taken = i + len;
+        break;
+      }
+      for (std::uint32_t l = first; l <= len; ++l) reach(i + l, base + p.length[l], {l, dist}, next);
+    }
+    if (i < taken) continue;
+    std::uint32_t shorter = std::max(kMinLength - 1, repeated);
+    if (!found.empty() && found.back().length >= kTakeAtOnce) {
+      const Match& m = found.back();
+      const std::uint32_t len = std::min(m.length, room);
+      Repeats next = r;
+      next.use(m.distance);
+      reach(i + len, here + p.fresh(m.distance) + p.length[len], {len, m.distance}, next);
+      taken = i + len;
+      continue;
+    }
+    for (const Match& m : found) {
+      const std::uint32_t longest = std::min(m.length, room);
+      if (m.distance != r.last && m.distance != r.before) {
+        Repeats next = r;
+        next.use(m.distance);
+        const float base = here + p.fresh(m.distance);
+        for (std::uint32_t l = shorter + 1; l <= longest; ++l)
+          reach(i + l, base + p.length[l], {l, m.distance}, next);
+      }
+      shorter = std::max(shorter, m.length);
       if (shorter >= room) break;
     }
   }
   std::vector<Step> steps;
   for (std::size_t at = n; at > 0;) {
-    const Step& s = how[at];
+    const Step& s = node[at].how;
     steps.push_back(s);
     at -= s.length ? s.length : 1;
   }
@@ -108,14 +175,14 @@ std::vector<Step> cheapest_parse(std::span<const std::uint8_t> data, std::size_t
 // Rounds of cheapest parses of data[from, to), each priced by the counts of
 // the one before, starting from the counts of first; the shortest wins.
 std::vector<Step> refine(std::span<const std::uint8_t> data, std::size_t from, std::size_t to,
-                         const MatchList& matches, std::vector<Step> first, int rounds) {
+                         const MatchList& matches, std::vector<Step> first, int rounds, Repeats reps) {
   std::vector<Step> best = std::move(first);
-  std::uint64_t best_bits = bits_of(best);
+  std::uint64_t best_bits = bits_of(best, reps);
   const std::vector<Step>* last = &best;
   std::vector<Step> next;
   for (int r = 0; r < rounds; ++r) {
-    next = cheapest_parse(data, from, to, matches, Prices(counts_of(*last)));
-    std::uint64_t bits = bits_of(next);
+    next = cheapest_parse(data, from, to, matches, Prices(counts_of(*last, reps)), reps);
+    std::uint64_t bits = bits_of(next, reps);
     if (bits >= best_bits) break;
     best.swap(next);
     best_bits = bits;
@@ -130,14 +197,24 @@ void find_cuts(std::span<const Step> steps, std::size_t from, std::size_t to, st
   constexpr std::size_t kFewest = 64;  // steps in a block, at least
   constexpr std::size_t kSamples = 32;
   if (to - from < 2 * kFewest) return;
-  const std::uint64_t whole = bits_of(steps.subspan(from, to - from));
-  std::uint64_t best = whole;
+  const SymbolCounts whole = counts_of(steps.subspan(from, to - from));
+  std::uint64_t best = block_bits(whole);
   std::size_t best_at = 0;
   std::size_t lo = from + kFewest, hi = to - kFewest;
   for (;;) {
     const std::size_t stride = std::max<std::size_t>(1, (hi - lo) / kSamples);
+    // The counts before each place tried grow as it moves on; those after
+    // it are the rest of the whole.
+    SymbolCounts before;
+    Repeats reps;
+    std::size_t counted = from;
     for (std::size_t at = lo; at <= hi; at += stride) {
-      std::uint64_t bits = bits_of(steps.subspan(from, at - from)) + bits_of(steps.subspan(at, to - at));
+      before.add(steps.subspan(counted, at - counted), reps);
+      counted = at;
+      SymbolCounts rest = whole;
+      for (std::size_t k = 0; k < rest.litlen.size(); ++k) rest.litlen[k] -= before.litlen[k];
+      for (std::size_t k = 0; k < rest.dist.size(); ++k) rest.dist[k] -= before.dist[k];
+      std::uint64_t bits = block_bits(before) + block_bits(rest);
       if (bits < best) {
         best = bits;
         best_at = at;
@@ -156,7 +233,7 @@ void find_cuts(std::span<const Step> steps, std::size_t from, std::size_t to, st
 }  // namespace
 
 Parse shortest_parse(std::span<const std::uint8_t> data, const MatchList& matches, int rounds) {
-  std::vector<Step> whole = refine(data, 0, data.size(), matches, greedy_parse(data, matches), rounds);
+  std::vector<Step> whole = refine(data, 0, data.size(), matches, greedy_parse(data, matches), rounds, Repeats{});
   std::vector<std::size_t> cuts;
   find_cuts(whole, 0, whole.size(), cuts);
 
@@ -164,13 +241,15 @@ Parse shortest_parse(std::span<const std::uint8_t> data, const MatchList& matche
   // the parse of the whole.
   Parse out;
   std::size_t pos = 0;  // in the image
+  Repeats reps;
   for (std::size_t b = 0; b <= cuts.size(); ++b) {
     const std::size_t first = b ? cuts[b - 1] : 0, last = b < cuts.size() ? cuts[b] : whole.size();
     std::size_t end = pos;
     for (std::size_t i = first; i < last; ++i) end += whole[i].length ? whole[i].length : 1;
     std::vector<Step> block(whole.begin() + static_cast<std::ptrdiff_t>(first),
                             whole.begin() + static_cast<std::ptrdiff_t>(last));
-    block = refine(data, pos, end, matches, std::move(block), rounds);
+    block = refine(data, pos, end, matches, std::move(block), kBlockRounds, reps);
+    reps = after(block, reps);
     out.block_starts.push_back(out.steps.size());
     out.steps.insert(out.steps.end(), block.begin(), block.end());
     pos = end;

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include "common_prefix.h"
+
 namespace kal::tools {
 
 namespace {
@@ -52,8 +54,7 @@ MatchList::MatchList(std::span<const std::uint8_t> data, std::uint32_t max_lengt
       const std::uint8_t* q = d + cur;
       std::uint32_t len = std::min(len_below, len_above);
       if (q[len] == p[len]) {
-        while (++len < limit && q[len] == p[len]) {
-        }
+        len += 1 + common_prefix(q + len + 1, p + len + 1, limit - len - 1);
         if (len > best) {
           best = len;
           matches_.push_back({len, static_cast<std::uint32_t>(pos - cur)});

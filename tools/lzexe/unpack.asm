@@ -17,7 +17,8 @@
 ; and symbols. In short: per block a last-block bit, the code lengths in a
 ; code of their own, then literals 0-255, the end 256, and matches 257-284
 ; each followed by extra length bits, a distance symbol and extra distance
-; bits. Distances reach back over the whole image.
+; bits. Distance symbols 0 and 1 repeat one of the last two distances.
+; Distances reach back over the whole image.
 ;
 ; Registers while unpacking: ES:DI the next byte of the image, DS:SI the
 ; next word of the data, BP the bits of the last word not yet used,
@@ -30,10 +31,10 @@
 ; codes (words at +2 .. +30), then for each length the offset just past
 ; its symbols (words at +34 .. +62), then the symbols in code order.
 LITTAB  equ 0                           ; 285 literal and length symbols
-DISTTAB equ LITTAB + 64 + 2*285         ; 40 distance symbols
-CLTAB   equ DISTTAB + 64 + 2*40         ; 19 code length symbols
+DISTTAB equ LITTAB + 64 + 2*285         ; 42 distance symbols
+CLTAB   equ DISTTAB + 64 + 2*42         ; 19 code length symbols
 LENGTHS equ CLTAB + 64 + 2*19           ; the code lengths of a block
-CLLEN   equ LENGTHS + 285 + 40          ; the code length code's lengths
+CLLEN   equ LENGTHS + 285 + 42          ; the code length code's lengths
 STACK   equ (CLLEN + 19 + 1024 + 15) & ~15  ; top of the stack (SP at entry):
                                         ; room for the interrupts of resident programs
 
@@ -41,7 +42,7 @@ start:  jmp short entry
         nop
 
 ; --- parameters, filled in by the packer ---------------------------------
-magic           db 'KVLZ'
+magic           db 'KVL2'
 head_paras      dw 0            ; paragraphs of this code and the relocations
 head_rel        dw 0            ; where they go, relative to L
 bits_paras      dw 0            ; paragraphs of the packed data
@@ -57,6 +58,8 @@ stack_bytes     dw STACK        ; read by the packer: the stack segment's size
 load_seg        dw 0
 last_block      db 0
 lengths_end     dw 0            ; just past the code lengths of this block
+rep_last        dd 1            ; the last distance used
+rep_before      dd 1            ; the one before it
 order           db 16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15
 
 ; CF = the next bit of the data
@@ -261,11 +264,21 @@ symbol: mov bx, LITTAB
         and ax, 3
         or al, 4
         call shift_in
-.short: add ax, 3
+.short: add ax, 2
         push ax                         ; the length
         mov bx, DISTTAB
         call decode
         xor dx, dx
+        cmp al, 1
+        ja .fresh
+        jb .last                        ; 0: the last distance again
+        mov ax, [cs:rep_before]         ; 1: the one before, now the last
+        mov dx, [cs:rep_before+2]
+        jmp short .remember
+.last:  mov ax, [cs:rep_last]
+        mov dx, [cs:rep_last+2]
+        jmp short .have
+.fresh: sub al, 2
         cmp al, 4
         jb .near
         mov cl, al
@@ -277,7 +290,14 @@ symbol: mov bx, LITTAB
         call shift_in
 .near:  add ax, 1                       ; dx:ax = the distance
         adc dx, 0
-        mov bx, ax
+.remember:                              ; the last becomes the one before
+        mov cx, [cs:rep_last]
+        mov [cs:rep_before], cx
+        mov cx, [cs:rep_last+2]
+        mov [cs:rep_before+2], cx
+        mov [cs:rep_last], ax
+        mov [cs:rep_last+2], dx
+.have:  mov bx, ax
         mov cl, 4
         shr ax, cl
         mov cl, 12
@@ -306,7 +326,7 @@ symbol: mov bx, LITTAB
         rep movsb                       ; byte by byte: overlaps repeat
         pop si
         pop ds
-        ; DI stays below FE00h, so no copy of up to 258 bytes to ES:DI
+        ; DI stays below FE00h, so no copy of up to 257 bytes to ES:DI
         ; crosses a segment's end.
         cmp di, 0xFE00
         jb symbol

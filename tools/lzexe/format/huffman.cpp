@@ -14,6 +14,34 @@ std::vector<int> code_lengths(std::span<const std::uint64_t> counts, int max_bit
     len[used[0]] = 1;
     return len;
   }
+  std::stable_sort(used.begin(), used.end(), [&](std::size_t a, std::size_t b) { return counts[a] < counts[b]; });
+  // A plain Huffman code first (two queues over the sorted leaves); only
+  // when it is too deep does package-merge find the best code that is not.
+  {
+    const std::size_t n = used.size();
+    std::vector<std::uint64_t> weight(2 * n - 1);
+    std::vector<std::size_t> parent(2 * n - 1, 0);
+    for (std::size_t i = 0; i < n; ++i) weight[i] = counts[used[i]];
+    std::size_t leaf = 0, node = n;
+    for (std::size_t made = n; made < 2 * n - 1; ++made) {
+      // Inner nodes are made in order of weight, so the queue of those
+      // made but not yet taken starts at node.
+      std::size_t a = (leaf < n && (node >= made || weight[leaf] <= weight[node])) ? leaf++ : node++;
+      std::size_t b = (leaf < n && (node >= made || weight[leaf] <= weight[node])) ? leaf++ : node++;
+      weight[made] = weight[a] + weight[b];
+      parent[a] = parent[b] = made;
+    }
+    std::vector<int> depth(2 * n - 1, 0);
+    int deepest = 0;
+    for (std::size_t i = 2 * n - 1; i-- > 0;) {
+      if (i != 2 * n - 2) depth[i] = depth[parent[i]] + 1;
+      if (i < n) deepest = std::max(deepest, depth[i]);
+    }
+    if (deepest <= max_bits) {
+      for (std::size_t i = 0; i < n; ++i) len[used[i]] = depth[i];
+      return len;
+    }
+  }
   // Package-merge: the items of each round are the leaves and the pairs of
   // the round before; the 2n - 2 lightest items of the last round give each
   // leaf one bit for every time it occurs in them.
@@ -23,8 +51,8 @@ std::vector<int> code_lengths(std::span<const std::uint64_t> counts, int max_bit
     std::size_t first, second;  // a pair's items of the round before
     bool leaf;
   };
-  std::stable_sort(used.begin(), used.end(), [&](std::size_t a, std::size_t b) { return counts[a] < counts[b]; });
   std::vector<Item> items;
+  items.reserve(used.size() * 2 * static_cast<std::size_t>(max_bits));
   std::vector<std::size_t> leaves;
   for (std::size_t s : used) {
     items.push_back({counts[s], s, 0, 0, true});

@@ -9,18 +9,16 @@ namespace kal::tools {
 
 namespace packed {
 
-Code length_code(std::uint32_t length) {
-  std::uint32_t v = length - kMinLength;
-  if (v < 8) return {static_cast<int>(v), 0, 0};
-  int e = std::bit_width(v) - 3;
-  return {4 * (e + 1) + static_cast<int>((v >> e) & 3), e, v & ((1u << e) - 1)};
+std::uint32_t length_of(int code, std::uint32_t extra) {
+  if (code < 8) return kMinLength + static_cast<std::uint32_t>(code);
+  const int e = length_extra_bits(code);
+  return kMinLength + ((4u + static_cast<std::uint32_t>(code % 4)) << e | extra);
 }
 
-Code distance_code(std::uint32_t distance) {
-  std::uint32_t v = distance - 1;
-  if (v < 4) return {static_cast<int>(v), 0, 0};
-  int e = std::bit_width(v) - 2;
-  return {2 * (e + 1) + static_cast<int>((v >> e) & 1), e, v & ((1u << e) - 1)};
+std::uint32_t distance_of(int code, std::uint32_t extra) {
+  if (code < 4) return 1 + static_cast<std::uint32_t>(code);
+  const int e = distance_extra_bits(code);
+  return 1 + ((2u + static_cast<std::uint32_t>(code % 2)) << e | extra);
 }
 
 }  // namespace packed
@@ -28,9 +26,6 @@ Code distance_code(std::uint32_t distance) {
 namespace {
 
 using namespace packed;
-
-int length_extra_bits(int code) { return code < 8 ? 0 : code / 4 - 1; }
-int distance_extra_bits(int code) { return code < 4 ? 0 : code / 2 - 1; }
 
 class BitWriter {
  public:
@@ -140,15 +135,25 @@ struct BlockCodes {
   }
 };
 
+// The distance symbol of a match at distance d and its extra bits.
+Code distance_symbol(std::uint32_t d, const Repeats& r) {
+  const int rep = r.symbol_of(d);
+  if (rep >= 0) return {rep, 0, 0};
+  Code c = distance_code(d);
+  c.symbol += kRepeats;
+  return c;
+}
+
 }  // namespace
 
-void SymbolCounts::add(const Step& s) {
+void SymbolCounts::add(const Step& s, Repeats& r) {
   if (s.length == 0) {
     ++litlen[s.value];
     return;
   }
   ++litlen[static_cast<std::size_t>(257 + length_code(s.length).symbol)];
-  ++dist[static_cast<std::size_t>(distance_code(s.value).symbol)];
+  ++dist[static_cast<std::size_t>(distance_symbol(s.value, r).symbol)];
+  r.use(s.value);
 }
 
 std::uint64_t block_bits(const SymbolCounts& counts) {
@@ -159,8 +164,10 @@ std::uint64_t block_bits(const SymbolCounts& counts) {
     bits += counts.litlen[s] * static_cast<std::uint64_t>(codes.litlen[s] + extra);
   }
   bits += static_cast<std::uint64_t>(codes.litlen[kEnd]);
-  for (std::size_t s = 0; s < kDistSymbols; ++s)
-    bits += counts.dist[s] * static_cast<std::uint64_t>(codes.dist[s] + distance_extra_bits(static_cast<int>(s)));
+  for (std::size_t s = 0; s < kDistSymbols; ++s) {
+    const int extra = s < kRepeats ? 0 : distance_extra_bits(static_cast<int>(s) - kRepeats);
+    bits += counts.dist[s] * static_cast<std::uint64_t>(codes.dist[s] + extra);
+  }
   return bits;
 }
 
@@ -168,11 +175,13 @@ PackedStream write_stream(std::span<const Step> steps, std::span<const std::size
   PackedStream out;
   BitWriter w;
   std::size_t written = 0;
+  Repeats reps;
   for (std::size_t b = 0; b < block_starts.size(); ++b) {
     const std::size_t from = block_starts[b];
     const std::size_t to = b + 1 < block_starts.size() ? block_starts[b + 1] : steps.size();
     SymbolCounts counts;
-    for (std::size_t i = from; i < to; ++i) counts.add(steps[i]);
+    Repeats at_start = reps;
+    counts.add(steps.subspan(from, to - from), at_start);
     BlockCodes codes(counts);
     codes.write_header(w, b + 1 == block_starts.size());
     std::vector<std::uint32_t> ll = canonical_codes(codes.litlen), dd = canonical_codes(codes.dist);
@@ -182,7 +191,8 @@ PackedStream write_stream(std::span<const Step> steps, std::span<const std::size
         w.put(ll[s.value], codes.litlen[s.value]);
         written += 1;
       } else {
-        Code lc = length_code(s.length), dc = distance_code(s.value);
+        Code lc = length_code(s.length), dc = distance_symbol(s.value, reps);
+        reps.use(s.value);
         std::size_t sym = static_cast<std::size_t>(257 + lc.symbol);
         w.put(ll[sym], codes.litlen[sym]);
         w.put(lc.extra, lc.extra_bits);
