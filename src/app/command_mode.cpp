@@ -6,6 +6,7 @@
 
 #include "app/compression.h"
 #include "app/main_flow.h"
+#include "app/own_files.h"
 #include "app/pager_writer.h"
 #include "platform/dos/names.h"
 #include "platform/pc.h"
@@ -198,11 +199,15 @@ class Command {
       fail(target->shown, "ist die Quelldatei selbst");
       return kExitError;
     }
+    if (!to_stdout && is_own_file(target->dos)) {
+      fail(target->shown, "ist eine Datei des Programms selbst");
+      return kExitError;
+    }
     if (line_.no_clobber && !to_stdout && file_exists(target->dos)) {
       fail(target->shown, "gibt es schon (--no-clobber)");
       return kExitError;
     }
-    const DiskRoom room = disk_room(0, size);
+    const DiskRoom room = to_stdout ? DiskRoom{} : disk_room(target->dos, size);
     if (!room.enough()) {
       const DiskRoomWords words = disk_room_words(room);
       fail(given, utf8(words.opening) + utf8(words.folder) + utf8(words.lack) + " " + utf8(words.need));

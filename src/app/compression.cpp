@@ -1,12 +1,14 @@
-// The compression step: the pager file is handed to comtoexe, which makes
-// an EXE program of it, and then to lzexe, which packs that; afterwards the
-// intermediate files go and the packed program takes the target's name,
-// unless it is no smaller than the pager file, or would need more DOS memory
-// to unpack than a DOS with its drivers has, and the pager file stays.
-// comtoexe always gets the plain form: a long pager file's is written
-// beside it for the tools.
+// The compression step: a copy of the pager file is handed to comtoexe,
+// which makes an EXE program of it, and then to lzexe, which packs that;
+// afterwards the intermediate files go and the packed program takes the
+// target's place, unless it is no smaller than the pager file, or would
+// need more DOS memory to unpack than a DOS with its drivers has, and the
+// pager file stays. comtoexe always gets the plain form: a long pager
+// file's is what the copy holds.
 #include "app/compression.h"
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "app/long_form.h"
@@ -100,18 +102,6 @@ Str absolute_name(const Str& name) {
   return dir + rest;
 }
 
-// The pager file's own spelling on the host, so that the packed program
-// takes exactly its name back; the letter case of a host name counts.
-Str host_spelling(const Str& name, const Str& fallback) {
-  std::string host = pc().dos.host_path(name);
-  std::size_t slash = host.rfind('/');
-  std::string base = slash == std::string::npos ? host : host.substr(slash + 1);
-  if (base.empty() || base.size() > Str::kMax) return fallback;
-  for (unsigned char c : base)
-    if (c < 32 || c > 126) return fallback;
-  return Str(std::string_view(base));
-}
-
 // A file operation with the boxes: 5 when the name cannot be bound, 3 when
 // the operation fails.
 template <class Operation>
@@ -127,12 +117,8 @@ void with_boxes(const Str& name, Operation operation) {
   if (dos.io_result() != 0) operator_error_box(3);
 }
 
-void erase_file(const Str& name) {
-  with_boxes(name, [](Dos& dos, DosFile& f) { dos.erase(f); });
-}
-
-void rename_file(const Str& name, const Str& new_name) {
-  with_boxes(name, [&](Dos& dos, DosFile& f) { dos.rename(f, new_name); });
+void replace_file(const Str& name, const Str& replaced) {
+  with_boxes(name, [&](Dos& dos, DosFile& f) { dos.rename_replacing(f, replaced); });
 }
 
 std::int64_t file_size(const Str& name) {
@@ -173,15 +159,37 @@ bool fits_dos_memory(const Str& exe) {
   return need && *need <= kPackedMemoryLimit;
 }
 
-// A name beside the stem that no file has, for the plain form of a long
-// pager file.
-Str free_name(const Str& stem) {
-  for (char c = '1'; c <= '9'; ++c) {
-    Str name = stem + ".$K" + c;
-    if (!file_exists(name)) return name;
+// The files of one compression in the target's folder, under a stem that
+// no file of the user's has: the pager file's copy (STEM.COM), and what
+// the tools make of it (STEM.EXE, STEM.OLD). A NAME.EXE or NAME.OLD of the
+// user's beside the pager file is never touched. They go when the step
+// ends, however it ends.
+class WorkFiles {
+ public:
+  // folder ends in a separator.
+  bool reserve(const Str& folder) {
+    Str stem;
+    if (pc().dos.reserve_names(folder, {Str("COM"), Str("EXE"), Str("OLD")}, stem) != 0) return false;
+    stem_ = folder + stem;
+    return true;
   }
-  return {};
-}
+  ~WorkFiles() {
+    if (stem_.empty()) return;
+    Dos& dos = pc().dos;
+    for (const Str& ext : {Str(".COM"), Str(".EXE"), Str(".OLD")}) {
+      DosFile f;
+      dos.assign(f, stem_ + ext);
+      if (file_exists(stem_ + ext)) dos.erase(f);
+      dos.clear_io_result();
+    }
+  }
+  const Str& stem() const { return stem_; }
+  Str com() const { return stem_ + ".COM"; }
+  Str exe() const { return stem_ + ".EXE"; }
+
+ private:
+  Str stem_;
+};
 
 // Runs one tool through the command interpreter. The screen is drawn
 // first, so its header shows while the tool works. Returns "" when it
@@ -220,33 +228,23 @@ Str compress(Str stem, Str extension, const Str& target) {
 
   // Fixed before the directory changes, so the names lead to the files.
   const Str abs_file = absolute_name(file);
-  const Str abs_stem = abs_file.substr(0, abs_file.size() - (extension.size() + 1));
   std::size_t dir_end = 0;
   for (std::size_t i = 0; i < abs_file.size(); ++i)
     if (is_separator(abs_file[i])) dir_end = i + 1;
-  const Str plain_stem = abs_stem.substr(dir_end);
-  const Str final_name = abs_file.substr(0, dir_end) + host_spelling(abs_file, plain_stem + ".com");
-  const Str exe = abs_stem + ".EXE", old = abs_stem + ".OLD";
+  const Str folder = abs_file.substr(0, dir_end);
 
   // Unpacked, the plain form and the PSP lie in DOS memory at the least;
-  // the long form's header is not part of it.
+  // the long form's header is not part of it. What the tools get: the
+  // pager file's bytes, or a long one's plain form.
   const std::int64_t size = file_size(abs_file);
-  Str tool_input = abs_file, plain_copy;
+  std::vector<std::uint8_t> tool_input = read_file(abs_file, std::min<std::int64_t>(size, kPackedMemoryLimit + 1));
   if (size >= kLongFormFrom) {
-    std::vector<std::uint8_t> head = read_file(abs_file, kLongHeaderLength);
-    const bool long_form = head.size() == kLongHeaderLength && head[0] == 'M' && head[1] == 'Z';
+    const bool long_form = tool_input.size() >= kLongHeaderLength && tool_input[0] == 'M' && tool_input[1] == 'Z';
     const std::int64_t image = size - (long_form ? static_cast<std::int64_t>(kLongHeaderLength) : 0);
     if (image + 0x100 > kPackedMemoryLimit) return kNotCompressed + kBeyondMemory;
     // Anything else that begins with MZ, comtoexe refuses.
-    std::optional<std::vector<std::uint8_t>> plain;
-    if (long_form) plain = plain_form(read_file(abs_file, size));
-    if (plain) {
-      plain_copy = free_name(abs_stem);
-      if (plain_copy.empty() || !write_file(plain_copy, *plain)) {
-        if (!plain_copy.empty() && file_exists(plain_copy)) erase_file(plain_copy);
-        return kNotCompressed + "Die Kopie für comtoexe.exe konnte nicht geschrieben werden!";
-      }
-      tool_input = plain_copy;
+    if (long_form) {
+      if (std::optional<std::vector<std::uint8_t>> plain = plain_form(tool_input)) tool_input = std::move(*plain);
     }
   }
 
@@ -266,37 +264,38 @@ Str compress(Str stem, Str extension, const Str& target) {
 
   const Str interpreter = dos.getenv("COMSPEC");
 
-  // The pager file stays until the packed program is there and is smaller:
-  // after a failed conversion or packing, or when the interpreter could not
-  // start at all, it is the only copy.
-  Str failed = run_tool(interpreter, comtoexe, "comtoexe.exe", tool_input);
-  if (!plain_copy.empty()) erase_file(plain_copy);
-  if (failed.empty() && !file_exists(exe)) failed = kNotCompressed + "Fehler bei der Ausführung von comtoexe.exe!";
+  // The tools work on a copy under names of the step's own; the pager file
+  // stays until the packed program is there and is smaller, and is then
+  // replaced by it in one step. After a failed conversion or packing, or
+  // when the interpreter could not start at all, it is the only copy.
+  Str failed;
+  WorkFiles work;
+  if (!work.reserve(folder) || !write_file(work.com(), tool_input))
+    failed = kNotCompressed + "Die Kopie für comtoexe.exe konnte nicht geschrieben werden!";
+  if (failed.empty()) {
+    failed = run_tool(interpreter, comtoexe, "comtoexe.exe", work.com());
+    if (failed.empty() && file_size(work.exe()) <= 0)
+      failed = kNotCompressed + "Fehler bei der Ausführung von comtoexe.exe!";
+    if (!failed.empty()) pc().con.writeln("Es trat ein Fehler bei der Umwandelung in ein Com-File auf!");
+  }
   if (!failed.empty()) {
-    pc().con.writeln("Es trat ein Fehler bei der Umwandelung in ein Com-File auf!");
     dos.chdir(start_dir);
     return failed;
   }
 
   pc().con.clear_window();
   status_header("Datei " + file + " wird nun gepackt ", target_dir);
-  failed = run_tool(interpreter, lzexe, "lzexe.exe", abs_stem);
+  failed = run_tool(interpreter, lzexe, "lzexe.exe", work.stem());
   if (!failed.empty()) status_header("Es trat ein Fehler bei der Komprimierung auf!", target_dir);
 
-  if (failed.empty() && !file_exists(exe)) failed = kNotCompressed + "Fehler bei der Ausführung von lzexe.exe!";
+  if (failed.empty() && file_size(work.exe()) <= 0) failed = kNotCompressed + "Fehler bei der Ausführung von lzexe.exe!";
   const std::int64_t plain = file_size(abs_file);
-  if (failed.empty() && plain >= 0 && file_size(exe) >= plain)
+  if (failed.empty() && plain >= 0 && file_size(work.exe()) >= plain)
     failed = kNotCompressed + "Gepackt wäre die Datei nicht kleiner!";
-  if (failed.empty() && !fits_dos_memory(exe)) failed = kNotCompressed + kBeyondMemory;
-  if (failed.empty()) {
-    erase_file(abs_file);
-    erase_file(old);
-    rename_file(exe, final_name);
-  } else {
-    // The pager file stays as the writer left it; what the tools made goes.
-    if (file_exists(exe)) erase_file(exe);
-    if (file_exists(old)) erase_file(old);
-  }
+  if (failed.empty() && !fits_dos_memory(work.exe())) failed = kNotCompressed + kBeyondMemory;
+  // The packed program takes the pager file's name, its spelling and its
+  // permissions; the work files go with work.
+  if (failed.empty()) replace_file(work.exe(), abs_file);
   dos.chdir(start_dir);
   return failed;
 }

@@ -5,6 +5,7 @@
 
 #include "app/compression.h"
 #include "app/dialogue.h"
+#include "app/own_files.h"
 #include "app/pager_writer.h"
 #include "app/settings.h"
 #include "errors/runtime_report.h"
@@ -80,14 +81,18 @@ RunNames& run_names() { return pc().state<RunNames>(); }
 
 }  // namespace
 
-DiskRoom disk_room(int drive, std::int64_t source_size) {
-  // Twice the source and a little: figured in 64 bits, so a huge source can
-  // never wrap round to a small need.
-  return {drive, pc().dos.disk_free(drive), 2 * source_size + 4000};
+DiskRoom disk_room(const Str& target, std::int64_t source_size) {
+  // Twice the source and a little, on the file system that is to hold the
+  // target: figured in 64 bits, so a huge source can never wrap round to a
+  // small need.
+  const Str path = full_path(target);  // "C:\OUT\BRIEF.COM"
+  std::size_t cut = path.view().rfind('\\');
+  const Str folder = cut == std::string_view::npos ? path : path.substr(0, cut <= 2 ? 3 : cut);
+  return {folder, pc().dos.disk_free_at(target), 2 * source_size + 4000};
 }
 
 DiskRoomWords disk_room_words(const DiskRoom& room) {
-  return {"Auf Laufwerk ", pc().dos.current_dir(room.drive), " sind nur " + format_bytes(room.free) + " Bytes frei!",
+  return {"Auf Laufwerk ", room.folder, " sind nur " + format_bytes(room.free) + " Bytes frei!",
           "Brauche jedoch mindestens " + format_bytes(room.needed) + " Bytes freier Speicherplatz!"};
 }
 
@@ -213,9 +218,6 @@ void run_program() {
   if (dos.find_first(names.source, kAttrAny, rec) != 0) error_exit("Quell");
   const std::int64_t size = rec.size;
 
-  const DiskRoom room = disk_room(names.source[0] - 64, size);
-  if (!room.enough()) disk_space_stop(room);
-
   Str target;
   if (params == 2) {
     target = dos.param(2);
@@ -231,6 +233,9 @@ void run_program() {
   // before a line of it is read, and report an empty pager file as success.
   // A link is the same file under another name.
   if (dos.same_file(names.target, names.source)) error_exit("Ziel");
+  if (is_own_file(names.target)) error_exit("Ziel");
+  const DiskRoom room = disk_room(names.target, size);
+  if (!room.enough()) disk_space_stop(room);
 
   const int margin = options_step();
   PagerJob job;

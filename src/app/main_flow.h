@@ -10,14 +10,14 @@ namespace kal {
 // Runs the whole program on the installed machine; ends through halt().
 void run_program();
 
-// The room the writer needs on the source's drive (1 A:, 3 C:, 0 the
-// current one): twice the source and 4000 bytes.
+// The room the writer needs on the file system that is to hold the
+// target: twice the source and 4000 bytes.
 struct DiskRoom {
-  int drive;
-  std::int64_t free, needed;
+  Str folder;  // the target's folder, in full ("C:\OUT")
+  std::int64_t free = 0, needed = 0;
   bool enough() const { return free >= needed; }
 };
-DiskRoom disk_room(int drive, std::int64_t source_size);
+DiskRoom disk_room(const Str& target, std::int64_t source_size);
 // What says it is too little: a first line of the opening, the drive's
 // folder (written whole, however long) and lack; then need.
 struct DiskRoomWords {

@@ -14,6 +14,7 @@
 #include "platform/terminal/signals.h"
 #include "platform/terminal/speaker.h"
 #include "platform/pc.h"
+#include "platform/temporaries.h"
 #include "platform/terminal/plain_screen.h"
 #include "platform/terminal/display.h"
 #include "platform/terminal/mouse_reports.h"
@@ -70,10 +71,16 @@ int run_on_host(std::vector<std::string> args, void (*program)()) {
     keyboard.end_is_hang_up = true;
     mouse.pump = [&keyboard] { keyboard.pump(0); };
     terminal_display.poll_input = [&keyboard] { keyboard.pump(0); };
-    host::set_resize_handler([&terminal_display] { terminal_display.resized(); });
-    host::set_continue_handler([&session, &terminal_display] {
+    // A button held through a resize or a stop counts as released: its
+    // release may have come while the screen could not be seen.
+    host::set_resize_handler([&terminal_display, &mouse] {
+      terminal_display.resized();
+      mouse.release_held();
+    });
+    host::set_continue_handler([&session, &terminal_display, &mouse] {
       session.resume();
       terminal_display.resized();
+      mouse.release_held();
     });
   } else if (session.active()) {
     host::set_continue_handler([&session] { session.resume(); });
@@ -114,7 +121,8 @@ int run_on_host(std::vector<std::string> args, void (*program)()) {
   } else {
     session.end();
     // A reader that went away early changes nothing: the code stays the run's.
-    std::string text = screen_text(machine.con);
+    // A break is marked below the screen, as in a terminal.
+    std::string text = screen_text(machine.con) + (broke ? "^C\n" : "");
     write_all(STDOUT_FILENO, text.data(), text.size());
   }
   host::set_continue_handler(nullptr);
@@ -124,6 +132,7 @@ int run_on_host(std::vector<std::string> args, void (*program)()) {
   }
   dos.output_sink = nullptr;
   install_pc(previous);
+  host::remove_temporaries();  // whatever the run left, however it ended
   return code;
 }
 

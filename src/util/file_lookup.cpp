@@ -22,6 +22,19 @@ bool accepted(const Str& candidate) {
   return (attr & (kAttrDirectory | kAttrVolume)) == 0;
 }
 
+
+// The name in one folder of the search, joined as DOS joins a PATH entry;
+// empty when the joined name is too long for the program's strings.
+Str in_folder(const Str& entry, const Str& name) {
+  if (entry.size() + 1 + name.size() > Str::kMax) return {};
+  Str candidate = entry;
+  if (entry.empty() || (entry[entry.size() - 1] != ':' && !is_separator(entry[entry.size() - 1])))
+    candidate += '\\';
+  return candidate + name;
+}
+
+}  // namespace
+
 // Drive, current directory in front of a relative name, upper case, and
 // "." and ".." resolved without ever going above the root. Found names keep
 // their whole length: host paths are often longer than a DOS path could be.
@@ -65,18 +78,6 @@ Str full_path(const Str& name) {
   for (const Str& p : parts) out += '\\' + p;
   return out;
 }
-
-// The name in one folder of the search, joined as DOS joins a PATH entry;
-// empty when the joined name is too long for the program's strings.
-Str in_folder(const Str& entry, const Str& name) {
-  if (entry.size() + 1 + name.size() > Str::kMax) return {};
-  Str candidate = entry;
-  if (entry.empty() || (entry[entry.size() - 1] != ':' && !is_separator(entry[entry.size() - 1])))
-    candidate += '\\';
-  return candidate + name;
-}
-
-}  // namespace
 
 bool file_lookup(const Str& name, Str& result) {
   result = name;

@@ -13,5 +13,8 @@ bool file_lookup(const Str& name, Str& result);
 bool named_file(const Str& name, Str& result);
 // Any kind of entry, but never a name with "?" or "*".
 bool file_exists(const Str& name);
+// The name with drive and current directory in front when it has none,
+// upper case, "." and ".." resolved: "C:\HOME\ANN\BRIEF.COM".
+Str full_path(const Str& name);
 
 }  // namespace kal

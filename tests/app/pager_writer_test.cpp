@@ -6,7 +6,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +33,29 @@ std::string plain_stub(std::size_t n) {
   std::string s;
   for (std::size_t i = 0; i < n; ++i) s += static_cast<char>((i * 7 + 3) & 0xFF);
   return s;
+}
+
+// A stub of the test's own as kalvisto.ovl, and the mark the writer must
+// then accept it by.
+StubMark put_stub(const TempDir& dir, const std::string& stub) {
+  std::string stored = inverted(stub);
+  dir.write("kalvisto.ovl", stored);
+  return stub_mark_of(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size());
+}
+
+// A job for SRC.TXT to OUT.COM with the offered colours.
+PagerJob job_for(const StubMark& stub, const char* source = "SRC.TXT") {
+  PagerJob job{Str(std::string_view(source)), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
+  job.stub = stub;
+  return job;
+}
+
+// The names in the test's folder, in order.
+std::vector<std::string> files_in(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // What the writer makes of a decoded stub: the colours at 8 and 9 and the
@@ -99,10 +125,9 @@ const std::vector<Case>& cases() {
       {"margin 20 leaves 60 characters", std::string(100, 'm') + "\r\n", 20,
        {rec({{20, std::string(60, 'm')}})}},
       {"empty lines are blank records", "\r\n\r\nq", 3, {rec(), rec(), rec({{3, "q"}})}},
-      {"stub longer than 4095 bytes", "x", 0, {rec({{0, "x"}})}, 5000},
+      {"stub of 4095 bytes", "x", 0, {rec({{0, "x"}})}, 4095},
       {"stub shorter than 10 bytes", "x", 0, {rec({{0, "x"}})}, 9},
       {"stub of 5 bytes", "x", 0, {rec({{0, "x"}})}, 5},
-      {"empty stub", "x", 0, {rec({{0, "x"}})}, 0},
   };
   return all;
 }
@@ -113,12 +138,9 @@ TEST_P(PagerWriter, WritesTheExactFile) {
   const Case& c = GetParam();
   TempDir dir;
   std::string stub = plain_stub(c.stub_size);
-  dir.write("kalvisto.ovl", inverted(stub));
+  PagerJob job = job_for(put_stub(dir, stub));
   dir.write("SRC.TXT", c.source);
   FakePc fake;
-  PagerJob job;
-  job.source = Str(std::string_view("SRC.TXT"));
-  job.target = Str(std::string_view("OUT.COM"));
   job.margin_prefix = Str::blanks(static_cast<std::size_t>(c.margin));
   job.text_attr = 0x1E;
   job.status_attr = 0x4F;
@@ -151,10 +173,9 @@ TEST(PagerWriterStub, CtrlZNearTheEndOfTheStubIsKept) {
   TempDir dir;
   std::string stub = plain_stub(300);
   stub[290] = '\x1a';
-  dir.write("kalvisto.ovl", inverted(stub));
+  PagerJob job = job_for(put_stub(dir, stub));
   dir.write("SRC.TXT", "hi\r\n");
   FakePc fake;
-  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
   EXPECT_EQ(fake.run([&] { write_pager_file(job); }), -1);
   EXPECT_EQ(dir.read("OUT.COM"), patched(stub, 15, 112) + rec({{0, "hi"}}) + "\x1b");
 }
@@ -176,10 +197,9 @@ TEST(PagerWriterRecord, ExpansionIsBoundedForLongLines) {
 
 TEST(PagerWriterScreen, ShowsWhatItWritesAndCountsLines) {
   TempDir dir;
-  dir.write("kalvisto.ovl", inverted(plain_stub(50)));
+  PagerJob job = job_for(put_stub(dir, plain_stub(50)));
   dir.write("SRC.TXT", "1\r\n2\r\n3\r\n");
   FakePc fake;
-  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
   fake.run([&] { write_pager_file(job); });
   std::string screen = fake.screen();
   EXPECT_NE(screen.find("Schreibe nun SRC.TXT nach OUT.COM"), std::string::npos) << screen;
@@ -189,10 +209,9 @@ TEST(PagerWriterScreen, ShowsWhatItWritesAndCountsLines) {
 
 TEST(PagerWriterScreen, LineCounterIsSixteenBitsWide) {
   TempDir dir;
-  dir.write("kalvisto.ovl", inverted(plain_stub(50)));
+  PagerJob job = job_for(put_stub(dir, plain_stub(50)));
   dir.write("SRC.TXT", std::string(65537, '\r'));
   FakePc fake;
-  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
   fake.run([&] { write_pager_file(job); });
   std::string screen = fake.screen();
   // 65537 shows as 1, written over the 65535 before it; the records all count.
@@ -212,15 +231,112 @@ TEST(PagerWriterErrors, MissingStubIsTheOverlayError) {
   EXPECT_FALSE(fs::exists(dir / "OUT.COM"));
 }
 
-TEST(PagerWriterErrors, MissingSourceLeavesTheStubAlone) {
+TEST(PagerWriterErrors, ASourceThatCannotBeReadTouchesNoTarget) {
+  // Refused before the stub is read or the overwrite question asked: the
+  // "J" stays unread, and an older target is as it was.
+  struct {
+    const char* name;
+    void (*make)(const TempDir&);
+  } cases[] = {
+      {"missing", [](const TempDir&) {}},
+      {"fifo", [](const TempDir& d) { ASSERT_EQ(mkfifo((d / "SRC.TXT").c_str(), 0600), 0); }},
+      {"folder", [](const TempDir& d) { d.dir("SRC.TXT"); }},
+      {"device", [](const TempDir& d) { fs::create_symlink("/dev/zero", d / "SRC.TXT"); }},
+  };
+  for (auto& c : cases) {
+    for (bool old_target : {false, true}) {
+      TempDir dir;
+      PagerJob job = job_for(put_stub(dir, plain_stub(40)));
+      c.make(dir);
+      if (old_target) dir.write("OUT.COM", "alt");
+      FakePc fake;
+      fake.keys.type("J");
+      EXPECT_EQ(fake.run([&] { make_pager_file(job); }), 1) << c.name;
+      std::string screen = fake.screen();
+      EXPECT_NE(screen.find("Bearbeitung der Quell-Datei auf!"), std::string::npos) << c.name << "\n" << screen;
+      EXPECT_EQ(fake.keys.left(), 1u) << c.name;
+      if (old_target) {
+        EXPECT_EQ(dir.read("OUT.COM"), "alt") << c.name;
+      }
+      EXPECT_EQ(dir.exists("OUT.COM"), old_target) << c.name;
+    }
+  }
+}
+
+TEST(PagerWriterErrors, AWriteProtectedTargetIsTheTargetError) {
+  // Replacing the file would pass over its write protection. Root may
+  // write every file, so the run is made as nobody in a child of its own.
   TempDir dir;
-  dir.write("kalvisto.ovl", inverted(plain_stub(40)));
+  PagerJob job = job_for(put_stub(dir, plain_stub(40)));
+  dir.write("SRC.TXT", "x\r\n");
+  dir.write("OUT.COM", "protected");
+  fs::permissions(dir / "OUT.COM", fs::perms(0444));
+  fs::permissions(dir.path, fs::perms(0777));
+  auto run = [&] {
+    FakePc fake;
+    fake.keys.type("J");
+    return fake.run([&] { make_pager_file(job); }) == 1 &&
+           fake.screen().find("Bearbeitung der Ziel-Datei auf!") != std::string::npos;
+  };
+  bool refused = false;
+  if (geteuid() != 0) {
+    refused = run();
+  } else {
+    pid_t pid = fork();
+    if (pid == 0) _exit(setgid(65534) == 0 && setuid(65534) == 0 && run() ? 0 : 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    refused = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(dir.read("OUT.COM"), "protected");
+  EXPECT_EQ(files_in(dir), (std::vector<std::string>{"OUT.COM", "SRC.TXT", "kalvisto.ovl"}));
+}
+
+TEST(PagerWriterErrors, OnlyTheProgramsOwnStubIsUsed) {
+  // kalvisto.ovl as the build made it, and as it may be found instead.
+  const std::string built = TempDir::read_file(fs::path(KALVISTO_OUT_DIR) / "kalvisto.ovl");
+  ASSERT_GT(built.size(), 32u);
+  std::string foreign = built;
+  foreign[foreign.size() / 2] = static_cast<char>(foreign[foreign.size() / 2] ^ 0x01);
+  struct {
+    const char* name;
+    std::string ovl;
+  } cases[] = {
+      {"empty", ""},
+      {"cut", built.substr(0, built.size() - 1)},
+      {"foreign", foreign},
+      {"one byte longer", built + '\xff'},
+      {"longer than a stub can be", built + std::string(5000, '\xff')},
+  };
+  for (auto& c : cases) {
+    for (bool old_target : {false, true}) {
+      TempDir dir;
+      dir.write("kalvisto.ovl", c.ovl);
+      dir.write("SRC.TXT", "x\r\n");
+      if (old_target) dir.write("OUT.COM", "alt");
+      FakePc fake;
+      fake.keys.type("J");
+      PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
+      EXPECT_EQ(fake.run([&] { make_pager_file(job); }), 1) << c.name;
+      std::string screen = fake.screen();
+      EXPECT_NE(screen.find("Bearbeitung der Overlay-Datei auf!"), std::string::npos) << c.name << "\n" << screen;
+      EXPECT_EQ(fake.keys.left(), 1u) << c.name << ": nothing is asked";
+      if (old_target) {
+        EXPECT_EQ(dir.read("OUT.COM"), "alt") << c.name;
+      }
+      EXPECT_EQ(dir.exists("OUT.COM"), old_target) << c.name;
+      EXPECT_EQ(files_in(dir).size(), old_target ? 3u : 2u) << c.name;
+    }
+  }
+  // The stub as built passes, and is what the pager file begins with.
+  TempDir dir;
+  dir.write("kalvisto.ovl", built);
+  dir.write("SRC.TXT", "x\r\n");
   FakePc fake;
-  PagerJob job{Str(std::string_view("NONE.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
-  EXPECT_EQ(fake.run([&] { make_pager_file(job); }), 1);
-  std::string screen = fake.screen();
-  EXPECT_NE(screen.find("Bearbeitung der Quell-Datei auf!"), std::string::npos) << screen;
-  EXPECT_EQ(dir.read("OUT.COM"), patched(plain_stub(40), 15, 112));
+  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
+  EXPECT_EQ(fake.run([&] { make_pager_file(job); }), -1) << fake.screen();
+  EXPECT_EQ(dir.read("OUT.COM"), patched(inverted(built), 15, 112) + rec({{0, "x"}}) + "\x1b");
 }
 
 TEST(PagerWriterErrors, StubThatCannotBeOpenedLeavesTheTargetAlone) {
@@ -269,26 +385,34 @@ class FileSizeLimit {
   sighandler_t old_handler_;
 };
 
-TEST(PagerWriterErrors, FullDiskEndsTheLoopAsAFailure) {
-  TempDir dir;
-  dir.write("kalvisto.ovl", inverted(plain_stub(100)));
-  // More text than the writer holds in its buffers at once.
-  std::string text;
-  for (int i = 0; i < 60000; ++i) text += "line " + std::to_string(i) + std::string(50, '.') + "\r\n";
-  dir.write("SRC.TXT", text);
-  FakePc fake;
-  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
-  PagerResult result = PagerResult::done;
-  int code;
-  {
-    FileSizeLimit limit(100000);
-    code = fake.run([&] { result = write_pager_file(job); });
+TEST(PagerWriterErrors, FullDiskEndsTheLoopAsAFailureAndKeepsTheOldTarget) {
+  for (bool old_target : {false, true}) {
+    TempDir dir;
+    PagerJob job = job_for(put_stub(dir, plain_stub(100)));
+    // More text than the writer holds in its buffers at once.
+    std::string text;
+    for (int i = 0; i < 60000; ++i) text += "line " + std::to_string(i) + std::string(50, '.') + "\r\n";
+    dir.write("SRC.TXT", text);
+    const std::string old = "an older pager file";
+    if (old_target) dir.write("OUT.COM", old);
+    FakePc fake;
+    fake.keys.type("J");
+    PagerResult result = PagerResult::done;
+    int code;
+    {
+      FileSizeLimit limit(100000);
+      code = fake.run([&] { result = write_pager_file(job); });
+    }
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(result, PagerResult::target_failed);
+    std::string screen = fake.screen();
+    EXPECT_EQ(screen.find("Bearbeite Zeile : 60000"), std::string::npos) << "the loop ran on after the failure";
+    EXPECT_EQ(dir.exists("OUT.COM"), old_target);
+    if (old_target) {
+      EXPECT_EQ(dir.read("OUT.COM"), old);
+    }
+    EXPECT_EQ(files_in(dir).size(), old_target ? 3u : 2u) << "nothing of the new file is left";
   }
-  EXPECT_EQ(code, -1);
-  EXPECT_EQ(result, PagerResult::target_failed);
-  EXPECT_LE(fs::file_size(dir / "OUT.COM"), 100000u);
-  std::string screen = fake.screen();
-  EXPECT_EQ(screen.find("Bearbeite Zeile : 60000"), std::string::npos) << "the loop ran on after the failure";
 }
 
 }  // namespace
@@ -305,12 +429,11 @@ TEST(PagerWriterOverwrite, AskedOnlyForAnExistingTarget) {
   } cases[] = {{"J", -1, true}, {"j", -1, true}, {"N", 1, false}, {"xN", 1, false}};
   for (auto& c : cases) {
     TempDir dir;
-    dir.write("kalvisto.ovl", inverted(plain_stub(20)));
+    PagerJob job = job_for(put_stub(dir, plain_stub(20)));
     dir.write("SRC.TXT", "neu\r\n");
     dir.write("OUT.COM", "alt");
     FakePc fake;
     fake.keys.type(c.key);
-    PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
     EXPECT_EQ(fake.run([&] { make_pager_file(job); }), c.code) << c.key;
     EXPECT_EQ(dir.read("OUT.COM") != "alt", c.replaced) << c.key;
     EXPECT_EQ(fake.speaker.bells, 1) << c.key;

@@ -2,6 +2,7 @@
 // messages, names as a user types them, and the whole interactive run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -155,18 +156,36 @@ TEST_F(Conversion, SourcesNamedLikeDevicesAreTheUsersOwnTargetsAreRefused) {
   EXPECT_EQ(work.read("NUL.COM"), "alt");
 }
 
+// The names in a folder, in order.
+std::vector<std::string> files_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST_F(Conversion, FullDiskIsNeverReportedAsSuccess) {
+  // A file size limit (ulimit -f) stands in for the full disk; an older
+  // pager file stays byte for byte, and nothing of the new one is left.
   std::string text;
   for (int i = 0; i < 2000; ++i) text += "Zeile " + std::to_string(i) + "\r\n";
   work.write("lang.txt", text);
-  RunResult r = run_binary(kOut / "kalvisto", {"lang.txt", "lang.com"}, {kEnter}, work.path,
-                           kOut.string() + ":/usr/bin:/bin", 30000);
-  EXPECT_EQ(r.code, 1) << r.screen;
-  EXPECT_NE(r.screen.find("Es trat ein Fehler bei der Bearbeitung der Ziel-Datei auf!"), std::string::npos)
-      << r.screen;
-  EXPECT_EQ(r.screen.find("Habe erfolgreich"), std::string::npos) << r.screen;
-  EXPECT_NE(r.screen.find("Zieldatei    : LANG.COM"), std::string::npos) << r.screen;
-  EXPECT_FALSE(fs::exists(work / "KALVISTO.CFG"));
+  for (bool old_target : {false, true}) {
+    const std::string old = "an older LANG.COM";
+    if (old_target) work.write("LANG.COM", old);
+    const std::vector<std::string> before = files_in(work.path);
+    RunResult r = run_binary(kOut / "kalvisto", {"lang.txt", "lang.com"}, {kEnter, kEnter, kEnter, "J"}, work.path,
+                             kOut.string() + ":/usr/bin:/bin", 30000);
+    EXPECT_EQ(r.code, 1) << r.screen;
+    EXPECT_NE(r.screen.find("Es trat ein Fehler bei der Bearbeitung der Ziel-Datei auf!"), std::string::npos)
+        << r.screen;
+    EXPECT_EQ(r.screen.find("Habe erfolgreich"), std::string::npos) << r.screen;
+    EXPECT_EQ(r.screen.find("Zieldatei    : LANG.COM") != std::string::npos, old_target) << r.screen;
+    EXPECT_EQ(files_in(work.path), before);
+    if (old_target) {
+      EXPECT_EQ(work.read("LANG.COM"), old);
+    }
+  }
 }
 
 TEST_F(Conversion, EscapeInEachFieldAbortsAndKeepsTheSettings) {

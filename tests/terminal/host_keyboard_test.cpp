@@ -92,6 +92,23 @@ TEST(HostKeyboard, MouseReportsGoToTheMouse) {
   EXPECT_EQ(mouse.read_motion().horizontal, TerminalMouse::kMickeysPerCell);
 }
 
+TEST(HostKeyboard, AKeyEndsTheHoldOfAButton) {
+  // Held, the button answers every look; the key that comes must still be
+  // read, so it ends the hold.
+  Pipe p;
+  HostKeyboard k(p.fd[0]);
+  TerminalMouse mouse(true);
+  k.set_mouse(&mouse);
+  mouse.pump = [&] { k.pump(0); };
+  p.send("\x1b[<0;10;5M");
+  EXPECT_TRUE(k.wait_input(100));
+  EXPECT_EQ(mouse.position_and_buttons().buttons, 1);
+  p.send("\x1b[C");
+  EXPECT_TRUE(k.wait_input(100));
+  EXPECT_EQ(mouse.position_and_buttons().buttons, 0);
+  EXPECT_EQ(read_all(k, 2), (std::vector<int>{0, 77}));
+}
+
 // What comes while the screen cannot be seen is dropped, so nothing acts
 // blind; what came before waits until the screen shows; Ctrl-C still ends.
 TEST(HostKeyboard, KeysTypedWhileTheScreenCannotBeSeenAreDropped) {

@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
 #include "platform/host_clock.h"
+#include "platform/temporaries.h"
 #include "platform/terminal/speaker.h"
 #include "support/fake_pc.h"
+#include "support/temp_dir.h"
 
 namespace kal {
 namespace {
@@ -42,6 +45,38 @@ TEST(HostSignals, StopSignalsEndTheProgramAsCtrlBreak) {
     });
     host::arm_break(false);
     EXPECT_EQ(code, kBreakExitCode) << sig;
+  }
+}
+
+TEST(HostSignals, ASignalThatEndsTheProcessRemovesItsTemporaryFiles) {
+  // A signal whose default ends the process, and a second stop signal
+  // while the first waits for its safe point: no unwinding takes the
+  // files away, so the handler does.
+  for (int second_stop : {0, 1}) {
+    test::TempDir dir(false);
+    const std::string temp = (dir / ".kalvisto-test").string(), kept = (dir / "KEPT.COM").string();
+    pid_t pid = fork();
+    if (pid == 0) {
+      host::install_signals();
+      test::TempDir::write_file(temp, "half a file");
+      test::TempDir::write_file(kept, "the user's");
+      host::keep_temporary(temp);
+      if (second_stop) {
+        host::arm_break(true);
+        ::raise(SIGTERM);
+        ::raise(SIGTERM);
+      } else {
+        ::raise(SIGUSR1);
+      }
+      _exit(0);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(second_stop ? WIFEXITED(status) && WEXITSTATUS(status) == kBreakExitCode
+                            : WIFSIGNALED(status) && WTERMSIG(status) == SIGUSR1)
+        << status;
+    EXPECT_FALSE(std::filesystem::exists(temp)) << second_stop;
+    EXPECT_TRUE(std::filesystem::exists(kept)) << second_stop;
   }
 }
 

@@ -111,10 +111,38 @@ TEST(TerminalMouse, HeldButtonStaysUntilReleased) {
     EXPECT_EQ(mouse.position_and_buttons().buttons, 1);
     EXPECT_EQ(mouse.button_press_info(0xFFFF).buttons, 1);
   }
-  mouse.report(press(2));
-  EXPECT_EQ(mouse.position_and_buttons().buttons, 3);
   mouse.report(release(0));
-  EXPECT_EQ(mouse.position_and_buttons().buttons, 2);
+  EXPECT_EQ(mouse.position_and_buttons().buttons, 0);
+}
+
+// A release that never comes (dropped while the terminal was too small)
+// must not hold the button for ever: the next key, the next other report
+// or a resize ends the hold. A press nobody has looked at yet still shows
+// once, as a click does.
+TEST(TerminalMouse, AHoldEndsWithTheNextKeyReportOrResize) {
+  struct Case {
+    const char* name;
+    void (*end)(TerminalMouse&);
+    std::uint16_t after;  // the buttons down afterwards
+  } cases[] = {
+      {"key or resize", [](TerminalMouse& m) { m.release_held(); }, 0},
+      {"wheel", [](TerminalMouse& m) { m.report(wheel(0)); }, 0},
+      {"the other button", [](TerminalMouse& m) { m.report(press(2)); }, 2},
+      {"the same button again", [](TerminalMouse& m) { m.report(press(0)); }, 1},
+  };
+  for (const Case& c : cases) {
+    TerminalMouse mouse(true);
+    mouse.report(press(0));
+    EXPECT_EQ(mouse.position_and_buttons().buttons, 1) << c.name;
+    c.end(mouse);
+    EXPECT_EQ(mouse.position_and_buttons().buttons, c.after) << c.name;
+    EXPECT_EQ(mouse.button_press_info(0xFFFF).buttons, c.after) << c.name;
+  }
+  TerminalMouse unseen(true);
+  unseen.report(press(0));
+  unseen.release_held();
+  EXPECT_EQ(unseen.button_press_info(0xFFFF).buttons, 1);
+  EXPECT_EQ(unseen.position_and_buttons().buttons, 0);
 }
 
 TEST(TerminalMouse, ClickBetweenTwoLooksIsSeenOnce) {
@@ -151,7 +179,6 @@ TEST(TerminalMouse, PressCountsPerButtonResetWhenRead) {
 
 TEST(TerminalMouse, UnknownReleaseAndDragWithoutButtonClearAll) {
   TerminalMouse mouse(true);
-  mouse.report(press(0));
   mouse.report(press(2));
   mouse.position_and_buttons();
   mouse.report(release(3));  // an X10 release does not say which

@@ -122,6 +122,30 @@ class Dos {
   void erase(DosFile& f);
   void rename(DosFile& f, const Str& new_name);
 
+  // --- new files that replace old ones ---
+  // A new file for f's name, opened for records as rewrite() opens one,
+  // in the folder the name leads to; the name itself is left as it is
+  // until commit(). Closed without the commit, or at any end of the
+  // program before it, nothing of the new file stays. An existing file of
+  // the name must be one the user may write (else 5, or 150 on a
+  // write-protected disk); the new file gets its permissions and owner.
+  // A device name is opened as rewrite() opens it.
+  void rewrite_replacing(DosFile& f, int record_size);
+  // Closes the new file and gives it its name in one step: a file of the
+  // name (in any letter case, or behind a link) is replaced, keeping its
+  // spelling. On a failure the new file is gone and the old one stays.
+  // Any other open file is closed.
+  void commit(DosFile& f);
+  // Renames f's file to new_name, replacing a file of that name in one
+  // step, as commit() does.
+  void rename_replacing(DosFile& f, const Str& new_name);
+  // Makes an empty file STEM.EXT in folder for each extension, under a new
+  // stem of 8 characters that no file there has in any letter case, and
+  // sets stem; 0, or the DOS code of the failure (nothing is then made).
+  // Each file goes at the end of the program unless erased or renamed
+  // before.
+  int reserve_names(const Str& folder, const std::vector<Str>& extensions, Str& stem);
+
   // --- directories and disks ---
   // A search fills in every field, or with names only the name and the
   // attributes (size and time stay 0): a list of a big folder's names then
@@ -134,6 +158,10 @@ class Dos {
   // Whether two names lead to one file (links followed), however spelled.
   bool same_file(const Str& a, const Str& b);
   std::int64_t disk_free(int drive);  // drive 0 current, 3 C:; -1 invalid
+  // The free space of the file system that holds name (a file or a
+  // folder), or would hold it: a name not there yet counts where its
+  // nearest folder is. -1 on a drive other than C:.
+  std::int64_t disk_free_at(const Str& name);
   int current_drive();                // 0 = A:, 2 = C:
   void select_disk(int drive);        // 0 = A:
   Str current_dir(int drive = 0);     // "C:\HOME\ANN"

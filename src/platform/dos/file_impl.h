@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
@@ -38,6 +39,14 @@ struct DosFile::Impl {
   Encoding encoding = Encoding::undecided;
   Utf8ToCp437 decoder;
 
+  // A new file that is to replace another (Dos::rewrite_replacing): the
+  // host path it takes when committed, and its temporary name on the host,
+  // empty while it has none (an unnamed file). Closed without the commit,
+  // it is dropped.
+  bool replacing = false;
+  std::string replaces;
+  std::string temp;
+
   ~Impl() { close(); }
 
   // Each returns 0 or the DOS code of its failure.
@@ -46,6 +55,12 @@ struct DosFile::Impl {
   int flush();                               // text output buffer
   int close();
 };
+
+// The devices the program names: "NUL" and the printer, under their bare
+// names (and, where no such file exists, in any folder and with any
+// extension); the standard input and output under names no file can have.
+enum class Device { kNone, kNul, kPrinter, kStdin, kStdout };
+Device device_of(host_names::Folders& folders, const Str& name);
 
 // LPT1: the host's print spooler behind a socket, or a switched-off printer.
 void open_printer(DosFile::Impl& f);

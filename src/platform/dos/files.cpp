@@ -19,6 +19,7 @@
 #include "platform/dos/errors.h"
 #include "platform/dos/file_impl.h"
 #include "platform/dos/names.h"
+#include "platform/temporaries.h"
 
 namespace kal {
 
@@ -91,6 +92,16 @@ int DosFile::Impl::close() {
   at_end = false;
   buf_at = 0;
   encoding = Encoding::undecided;
+  if (replacing) {
+    // Never committed: nothing of the new file stays, the old one is untouched.
+    if (!temp.empty()) {
+      ::unlink(temp.c_str());
+      host::forget_temporary(temp);
+    }
+    replacing = false;
+    replaces.clear();
+    temp.clear();
+  }
   return rc;
 }
 
@@ -99,10 +110,6 @@ DosFile::~DosFile() = default;
 bool DosFile::is_open() const { return impl_->mode != Impl::Mode::kClosed; }
 
 // ---------------------------------------------------------------- opening
-
-namespace {
-
-enum class Device { kNone, kNul, kPrinter, kStdin, kStdout };
 
 // DOS finds its devices under their names in any directory, with any
 // extension: "LPT1", "PRN", "NUL", "C:\OUT\NUL.TXT". On the host such a
@@ -125,6 +132,8 @@ Device device_of(host_names::Folders& folders, const Str& name) {
   if (dev != Device::kNone && !bare && folders.resolve(name.view()).status == 0) return Device::kNone;
   return dev;
 }
+
+namespace {
 
 // Opens a host file for a DOS name. Directories, FIFOs, sockets and
 // devices are refused without being read (and a FIFO without waiting for
@@ -629,6 +638,7 @@ void Dos::erase(DosFile& f) {
     set_io(from_errno(errno, Op::kErase));
     return;
   }
+  host::forget_temporary(r.path);
   folders_->erased(r.path);
 }
 

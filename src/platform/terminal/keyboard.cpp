@@ -19,12 +19,14 @@ void HostKeyboard::take(std::vector<InputEvent>& events, bool unseen) {
           host::request_break();  // Ctrl-C: Ctrl-Break, not a key
         } else if (!unseen) {
           keys_.push_back(e.code);
+          key_came();
         }
         break;
       case InputEvent::Kind::Extended:
         if (unseen) break;  // typed blind: it would answer what no one saw
         keys_.push_back(0);
         keys_.push_back(e.code);
+        key_came();
         break;
       case InputEvent::Kind::Mouse:
         // A click on the request to enlarge the terminal means nothing.
@@ -36,6 +38,12 @@ void HostKeyboard::take(std::vector<InputEvent>& events, bool unseen) {
     }
   }
   events.clear();
+}
+
+// A key ends a button's hold: a held button answers every look at the
+// mouse, and would keep the key from ever being read.
+void HostKeyboard::key_came() {
+  if (mouse_) mouse_->release_held();
 }
 
 bool HostKeyboard::pump(int timeout_ms) {

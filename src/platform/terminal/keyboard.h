@@ -1,12 +1,13 @@
 #pragma once
 // The keyboard on the host, for both modes: the bytes of stdin decoded by
 // the input parser into PC keys (an extended key is 0, then its scan code).
-// In terminal mode mouse reports go to the terminal mouse; a typed Ctrl-C
-// is Ctrl-Break. When stdin ends (plain mode), no key is available, every
-// read yields Escape and ended() is true, so nothing waits forever. Keys
-// and mouse reports that come while the screen cannot be shown are
-// dropped, so nothing acts unseen (Ctrl-C still ends the run); keys typed
-// before wait until it shows again.
+// In terminal mode mouse reports go to the terminal mouse, and a key ends
+// the hold of a mouse button; a typed Ctrl-C is Ctrl-Break. When stdin
+// ends (plain mode), no key is available, every read yields Escape and
+// ended() is true, so nothing waits forever. Keys and mouse reports that
+// come while the screen cannot be shown are dropped, so nothing acts
+// unseen (Ctrl-C still ends the run); keys typed before wait until it
+// shows again.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -52,6 +53,7 @@ class HostKeyboard : public Keyboard {
  private:
   // unseen: the bytes came while the screen could not be seen.
   void take(std::vector<InputEvent>& events, bool unseen);
+  void key_came();
   bool held() const { return screen_unseen && screen_unseen(); }
 
   int fd_;

@@ -5,7 +5,11 @@
 // mickeys a notch; up and down vertical, the horizontal wheel or Shift
 // with the wheel horizontal), the buttons the button status. A click whose
 // press and release came in between two looks still shows as held once,
-// as a real click is long enough for the program's 1 ms poll. The set-up
+// as a real click is long enough for the program's 1 ms poll. A held
+// button is held only until the next key or the next other report, and
+// never past a resize or a time the screen could not be seen: a release
+// that went missing (reports are dropped while the terminal is too small)
+// must not hold the button down for ever. The set-up
 // calls (position, limits, mickey ratio, double speed) only prepare the
 // driver's invisible cursor and are recorded.
 #include <array>
@@ -26,6 +30,10 @@ class TerminalMouse : public MouseDriver {
   // Reads what the terminal sent so far; set by the keyboard that reads it.
   std::function<void()> pump;
   void report(const MouseReport& m);
+  // Buttons still down count as released from now on, as if their release
+  // had come (a press the program has not seen yet still shows once): on a
+  // key, a resize, or when the screen was unseen.
+  void release_held();
   // True when a look at the driver would find something: a button down or
   // a click not yet seen, or wheel turns not yet read.
   bool has_input() const { return status() != 0 || motion_h_ != 0 || motion_v_ != 0; }
