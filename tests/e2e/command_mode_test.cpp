@@ -219,6 +219,8 @@ TEST_F(Command, ErrorsGoToStderrAsOneLineEach) {
        "kalvisto: /dev/null: kein Name für eine Pager-Datei (8.3 ohne Leerzeichen und Sonderzeichen, kein Gerät)"},
       {{"-o", "brief.txt", "brief.txt"}, "kalvisto: BRIEF.TXT: ist die Quelldatei selbst"},
       {{"-o", "fehlt/x.com", "brief.txt"}, "kalvisto: fehlt/X.COM: Zieldatei konnte nicht geschrieben werden"},
+      {{"-o", (kOut / "kalvisto.doc").string(), "brief.txt"},
+       "kalvisto: " + kOut.string() + "/KALVISTO.DOC: ist eine Datei des Programms selbst"},
       {{"-d", "fehlt", "brief.txt"}, "kalvisto: fehlt: Ordner nicht gefunden"},
       {{"-d", "brief.txt", "brief.txt"}, "kalvisto: brief.txt: Ordner nicht gefunden"},
   };
