@@ -20,7 +20,8 @@ namespace kal::fuzz {
 namespace {
 
 bool same(const CommandLine& a, const CommandLine& b) {
-  return a.kind == b.kind && a.operands == b.operands && a.encoding == b.encoding && a.has_output == b.has_output &&
+  return a.kind == b.kind && a.operands == b.operands && a.encoding.given == b.encoding.given &&
+         a.encoding.kind == b.encoding.kind && a.encoding.name == b.encoding.name && a.has_output == b.has_output &&
          a.output == b.output && a.directory == b.directory && a.margin == b.margin && a.text_attr == b.text_attr &&
          a.status_attr == b.status_attr && a.compress == b.compress && a.no_clobber == b.no_clobber &&
          a.quiet == b.quiet && a.error == b.error;
@@ -55,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expect(same(line, parse_command_line(args)), "the same arguments read the same twice");
   if (line.kind == CommandLine::Kind::usage_error) {
     expect(line.error.rfind("kalvisto: ", 0) == 0, "a usage error starts with the program's name");
-    expect(line.error.find("kalvisto --help") != std::string::npos, "a usage error names --help");
+    expect(line.error.find("kalvisto --help") != std::string::npos ||
+               line.error.ends_with(": unbekannte Kodierung"),
+           "a usage error names --help (an unknown encoding says so)");
     expect(line.error.find('\n') == std::string::npos || std::any_of(args.begin(), args.end(), [](const std::string& a) {
              return a.find('\n') != std::string::npos;
            }),

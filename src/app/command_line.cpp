@@ -102,7 +102,17 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         break;
       }
       case 'c': c.compress = true; break;
-      case 'e': c.encoding = o.value; break;
+      case 'e': {
+        std::optional<TextEncoding> e = encoding_named(o.value);
+        if (!e) {
+          CommandLine unknown;
+          unknown.kind = CommandLine::Kind::usage_error;
+          unknown.error = "kalvisto: " + o.value + ": unbekannte Kodierung";
+          return unknown;
+        }
+        c.encoding = *e;
+        break;
+      }
       case 'n': c.no_clobber = true; break;
       case 'q': c.quiet = true; break;
       case kList: list = true; break;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/pc_codes.h"
+#include "text/text_encoding.h"
 
 namespace kal {
 
@@ -23,7 +24,7 @@ struct CommandLine {
 
   // The dialogue's parameters, or the command's sources, as given.
   std::vector<std::string> operands;
-  std::string encoding;  // -e: the text's encoding; empty: it is guessed
+  TextEncoding encoding;  // -e: the text's encoding; else the text's bytes decide
 
   // A command's choices; what is not given takes the program's defaults.
   bool has_output = false;
@@ -36,7 +37,8 @@ struct CommandLine {
   bool no_clobber = false;
   bool quiet = false;
 
-  // A usage error: the line for stderr, "kalvisto: ..." naming --help.
+  // A usage error: the line for stderr, "kalvisto: ..." naming --help
+  // (an encoding nobody knows: "kalvisto: NAME: unbekannte Kodierung").
   std::string error;
 };
 

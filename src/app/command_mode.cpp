@@ -220,7 +220,8 @@ class Command {
     job.margin_prefix = Str::blanks(static_cast<std::size_t>(line_.margin));
     job.text_attr = line_.text_attr;
     job.status_attr = line_.status_attr;
-    PagerFacts facts;
+    job.encoding = line_.encoding;
+    PagerText facts;
     switch (write_pager_file(job, &facts)) {
       case PagerResult::done: break;
       case PagerResult::stub_failed: fail("kalvisto.ovl", "Pager fehlt oder ist nicht lesbar"); return kExitError;
@@ -245,6 +246,8 @@ class Command {
     const std::int64_t bytes = dos.find_first(target->dos, kAttrAny, rec) == 0 ? rec.size : 0;
     std::string report = given + " -> " + target->shown + ": " + thousands(static_cast<std::int64_t>(facts.records)) +
                          (facts.records == 1 ? " Zeile, " : " Zeilen, ") + thousands(bytes) + " Bytes";
+    if (facts.reshaped_lines > 0) report += "; " + thousands(static_cast<std::int64_t>(facts.reshaped_lines)) + " umbrochen";
+    if (!facts.read_as.empty()) report += "; gelesen als " + facts.read_as;
     if (compressed) report += "; komprimiert";
     io_.out(report + "\n");
     return 0;

@@ -43,7 +43,9 @@ Optionen:
   -c, --compress             mit comtoexe.exe und lzexe.exe packen; geht
                              das nicht, eine Warnung und die Pager-Datei
                              ungepackt
-  -e, --encoding=NAME        die Kodierung der Quelle (sonst erkannt); gilt
+  -e, --encoding=NAME        die Kodierung der Quelle, sonst am Text
+                             erkannt: cp437, utf-8, utf-16, windows-1252,
+                             latin1 oder ein Name, den iconv kennt; gilt
                              auch im Dialog
   -n, --no-clobber           ein vorhandenes Ziel nicht ersetzen, sondern
                              mit Exitcode 1 melden

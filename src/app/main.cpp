@@ -26,10 +26,12 @@ int main(int argc, char** argv) {
       return 1;
     case CommandLine::Kind::list:
       params.push_back("/LIST");
-      return kal::run_on_host(params, kal::run_program);
-    case CommandLine::Kind::dialogue:
+      return kal::run_on_host(params, [] { kal::run_program(); });
+    case CommandLine::Kind::dialogue: {
       params.insert(params.end(), line.operands.begin(), line.operands.end());
-      return kal::run_on_host(params, kal::run_program);
+      const kal::RunOptions options{line.encoding};
+      return kal::run_on_host(params, [&] { kal::run_program(options); });
+    }
     case CommandLine::Kind::command: {
       params.insert(params.end(), line.operands.begin(), line.operands.end());
       const kal::CommandOutput output{kal::write_standard_output, kal::write_standard_error};

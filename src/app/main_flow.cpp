@@ -1,5 +1,6 @@
 #include "app/main_flow.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -40,9 +41,15 @@ constexpr int kExitAbort = 2;  // also the disk-space stop
   halt(kExitAbort);
 }
 
-// note: the compression step's line when a compression asked for did not
-// happen, or empty.
-void final_report(const Str& source, const Str& target, const Str& note) {
+// A count of lines: the thousands format, without blanks in front.
+Str format_count(std::uint64_t v) {
+  if (v < 1000) return decimal(static_cast<std::int64_t>(v));
+  return format_bytes(static_cast<std::int64_t>(std::min<std::uint64_t>(v, INT64_MAX)));
+}
+
+// text: what the writer tells of the text. note: the compression step's
+// line when a compression asked for did not happen, or empty.
+void final_report(const Str& source, const Str& target, const PagerText& text, const Str& note) {
   Console& con = pc().con;
   close_window();
   banner();
@@ -64,6 +71,10 @@ void final_report(const Str& source, const Str& target, const Str& note) {
     con.writeln(" konvertiert.");
     con.write_glyphs(target);
     con.writeln(" ist nun " + format_long(rec.size) + " bytes lang!");
+    // What the user would not guess from the size: lines that were laid
+    // out anew so that nothing is cut, and an encoding other than DOS's.
+    if (text.reshaped_lines > 0) con.writeln("Umbrochen: " + format_count(text.reshaped_lines) + " Zeilen");
+    if (!text.read_as.empty()) con.writeln("Gelesen als: " + Str(std::string_view(text.read_as)));
   }
   if (!note.empty()) {
     con.write_glyphs(note);  // it may name the pager file
@@ -160,18 +171,20 @@ bool overwrite_question(const Str& target) {
   return true;
 }
 
-void make_pager_file(PagerJob job) {
+PagerText make_pager_file(PagerJob job) {
   job.may_replace = overwrite_question;
-  switch (write_pager_file(job)) {
-    case PagerResult::done: return;
+  PagerText text;
+  switch (write_pager_file(job, &text)) {
+    case PagerResult::done: return text;
     case PagerResult::stub_failed: error_exit("Overlay");
     case PagerResult::target_failed: error_exit("Ziel");
     case PagerResult::source_failed: error_exit("Quell");
     case PagerResult::kept: error_exit(job.target);
   }
+  return text;
 }
 
-void run_program() {
+void run_program(const RunOptions& options) {
   Console& con = pc().con;
   Dos& dos = pc().dos;
   RunNames& names = run_names();
@@ -244,11 +257,12 @@ void run_program() {
   job.target = names.target;
   job.text_attr = settings().text_attr;
   job.status_attr = settings().status_attr;
+  job.encoding = options.encoding;
 
-  make_pager_file(job);
+  const PagerText text = make_pager_file(job);
 
   const Str compression_note = offer_compression(names.target);
-  final_report(names.source, names.target, compression_note);
+  final_report(names.source, names.target, text, compression_note);
   con.writeln("Programm Kalvisto beendet!");
   save_settings(names.source, names.target, margin);
   halt(0);

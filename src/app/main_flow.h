@@ -7,8 +7,13 @@
 
 namespace kal {
 
+// What the command line sets besides the two file names.
+struct RunOptions {
+  TextEncoding encoding;  // -e NAME: the source's encoding
+};
+
 // Runs the whole program on the installed machine; ends through halt().
-void run_program();
+void run_program(const RunOptions& options = {});
 
 // The room the writer needs on the file system that is to hold the
 // target: twice the source and 4000 bytes.
@@ -36,7 +41,7 @@ void banner();
 bool overwrite_question(const Str& target);
 // Writes the pager file; when it cannot be had, the error exit names the
 // stub, the target or the source ("Overlay", "Ziel", "Quell"), or the
-// target that the user kept.
-void make_pager_file(PagerJob job);
+// target that the user kept. Returns what the final report tells of the text.
+PagerText make_pager_file(PagerJob job);
 
 }  // namespace kal

@@ -7,6 +7,8 @@
 #include "app/long_form.h"
 #include "errors/error_box.h"
 #include "platform/pc.h"
+#include "text/record_layout.h"
+#include "text/source_text.h"
 
 namespace kal {
 
@@ -15,6 +17,8 @@ namespace {
 constexpr int kCloseError = 15;  // "Datei konnte nicht geschlossen werden!"
 // Records go to the target in batches of this many, one write each.
 constexpr int kBatchRecords = 2048;
+// The source is read in pieces of this size, as raw bytes.
+constexpr int kReadPiece = 64 * 1024;
 
 void close_reporting(DosFile& f, bool& failed) {
   Dos& dos = pc().dos;
@@ -59,11 +63,18 @@ class LineCounter {
   std::uint64_t total_ = 0;
 };
 
-// The source, opened for reading before anything is written.
+// The source, opened before anything is written: raw bytes, only for
+// reading; the text's own reader finds its encoding, its lines and their
+// ends.
 bool open_source(DosFile& source, const Str& name) {
   Dos& dos = pc().dos;
   dos.assign(source, name);
-  if (dos.io_result() == 0) dos.reset_text(source);
+  if (dos.io_result() == 0) {
+    const int mode = dos.file_mode;
+    dos.file_mode = 0;
+    dos.reset(source, 1);
+    dos.file_mode = mode;
+  }
   if (dos.io_result() == 0) return true;
   dos.close(source);
   dos.clear_io_result();
@@ -87,47 +98,76 @@ bool write_bytes(DosFile& target, const std::uint8_t* bytes, int n) {
   return dos.io_result() == 0 && written == n;
 }
 
-// The records, line by line: read, the tab rule and the margin, the
-// record, into the batch, and each batch into the pager file's form.
-PagerResult write_records(DosFile& source, PagerForm& form, const PagerJob& job, PagerFacts* facts) {
-  Dos& dos = pc().dos;
-  Console& con = pc().con;
-  const int margin = static_cast<int>(job.margin_prefix.size());
-  std::vector<std::uint8_t> batch(static_cast<std::size_t>(kBatchRecords) * kRecordLength);
-  int in_batch = 0;
-  LineCounter counter;
-  auto write_batch = [&] {
-    std::size_t n = static_cast<std::size_t>(in_batch) * kRecordLength;
-    in_batch = 0;
-    if (n == 0) return true;
-    if (!form.add(std::span<const std::uint8_t>(batch.data(), n))) return false;
-    counter.add(con, static_cast<int>(n / kRecordLength));
-    if (facts) facts->records += n / kRecordLength;
-    return true;
-  };
+// The lines of the text laid out into records, gathered in batches; each
+// batch goes into the pager file's form.
+class Records final : public LineSink, public RecordSink {
+ public:
+  Records(int margin, PagerForm& form) : layout_(margin), batch_(static_cast<std::size_t>(kBatchRecords) * kRecordLength), form_(form) {}
 
-  PagerResult result = PagerResult::done;
-  while (!dos.eof(source)) {
-    std::string_view line = dos.read_line_view(source);
-    if (dos.pending_io() != 0) break;
-    make_record(line, margin, batch.data() + static_cast<std::size_t>(in_batch) * kRecordLength);
-    if (++in_batch == kBatchRecords && !write_batch()) {
-      result = PagerResult::target_failed;
-      break;
-    }
+  void line(std::string_view text, bool controls) override { layout_.add(text, controls, *this); }
+  std::uint8_t* next_record() override {
+    if (in_batch_ == kBatchRecords) flush();
+    return batch_.data() + static_cast<std::size_t>(in_batch_++) * kRecordLength;
   }
+  // After a failed write the records go nowhere, and the reading ends.
+  bool flush() {
+    const int n = in_batch_;
+    in_batch_ = 0;
+    if (failed_ || n == 0) return !failed_;
+    if (!form_.add(std::span<const std::uint8_t>(batch_.data(), static_cast<std::size_t>(n) * kRecordLength))) {
+      failed_ = true;
+      return false;
+    }
+    counter_.add(pc().con, n);
+    written_ += static_cast<std::uint64_t>(n);
+    return true;
+  }
+  bool failed() const { return failed_; }
+  std::uint64_t reshaped_lines() const { return layout_.reshaped_lines(); }
+  std::uint64_t written() const { return written_; }
+
+ private:
+  RecordLayout layout_;
+  std::vector<std::uint8_t> batch_;
+  int in_batch_ = 0;
+  PagerForm& form_;
+  LineCounter counter_;
+  std::uint64_t written_ = 0;
+  bool failed_ = false;
+};
+
+// The records: the source read in pieces, laid out line by line.
+PagerResult write_records(DosFile& source, PagerForm& form, const PagerJob& job, PagerText* text_report) {
+  Dos& dos = pc().dos;
+  Records records(static_cast<int>(job.margin_prefix.size()), form);
+  SourceText text(job.encoding);
+  std::vector<char> piece(kReadPiece);
+  // Until the end of the bytes, or a Ctrl-Z that ends the text.
+  for (bool more = true; more && !records.failed();) {
+    const int n = dos.block_read(source, piece.data(), kReadPiece);
+    if (dos.pending_io() != 0 || n <= 0) break;
+    more = text.feed({piece.data(), static_cast<std::size_t>(n)}, records);
+  }
+  if (dos.pending_io() == 0 && !records.failed()) text.finish(records);
+  PagerResult result = PagerResult::done;
+  if (records.failed()) result = PagerResult::target_failed;
   if (dos.pending_io() != 0) {
     dos.clear_io_result();
     result = PagerResult::source_failed;
   }
-  if (result == PagerResult::done && !write_batch()) result = PagerResult::target_failed;
+  if (result == PagerResult::done && !records.flush()) result = PagerResult::target_failed;
   if (result == PagerResult::done && !form.end()) result = PagerResult::target_failed;
+  if (text_report) {
+    text_report->records = records.written();
+    text_report->reshaped_lines = records.reshaped_lines();
+    text_report->read_as = read_as_name(text.encoding());
+  }
   return result;
 }
 
 }  // namespace
 
-PagerResult write_pager_file(const PagerJob& job, PagerFacts* facts) {
+PagerResult write_pager_file(const PagerJob& job, PagerText* text_report) {
   Dos& dos = pc().dos;
   Console& con = pc().con;
 
@@ -163,7 +203,7 @@ PagerResult write_pager_file(const PagerJob& job, PagerFacts* facts) {
   con.writeln("Wandle TABs um und addiere den linken Rand ...");
   con.writeln();
 
-  PagerResult result = write_records(source, form, job, facts);
+  PagerResult result = write_records(source, form, job, text_report);
   if (result != PagerResult::done) operator_error_box(kCloseError);
 
   bool ignored = false;

@@ -1,14 +1,16 @@
 #pragma once
 // The pager file: the pager stub from kalvisto.ovl (stored inverted),
-// patched with the two colours and the creator note, then one 80-character
-// record per source line and an ESC.
+// patched with the two colours and the creator note, then the source's
+// lines as 80-character records (one or more each, text/record_layout.h)
+// and an ESC.
 #include <cstdint>
 #include <functional>
+#include <string>
 
-#include "app/pager_record.h"
 #include "app/pager_stub.h"
 #include "platform/dos_string.h"
 #include "platform/pc_codes.h"
+#include "text/text_encoding.h"
 
 namespace kal {
 
@@ -23,6 +25,7 @@ struct PagerJob {
   std::function<bool(const Str& target)> may_replace;
   // The stub that kalvisto.ovl must be.
   StubMark stub = built_stub_mark();
+  TextEncoding encoding;  // the user's -e, else the text's bytes decide
 };
 
 // How the writer ended; the caller decides what follows. A failed read or
@@ -38,13 +41,16 @@ enum class PagerResult {
   kept,           // the user chose to keep the existing target
 };
 
-// What went into the pager file, for a report of it.
-struct PagerFacts {
-  std::uint64_t records = 0;  // the pager's lines, one 80-character record each
+// What the final report tells of the text, beyond its size.
+struct PagerText {
+  std::uint64_t records = 0;         // the pager's lines, one 80-character record each
+  std::uint64_t reshaped_lines = 0;  // wrapped, or moved into their margin
+  std::string read_as;               // the encoding's name; empty for CP437
 };
 
 // Writes the whole pager file: the source is opened and the stub checked
-// before anything is written. facts, when given, learns what it holds.
-PagerResult write_pager_file(const PagerJob& job, PagerFacts* facts = nullptr);
+// before anything is written. text, when given, learns what the report
+// tells of the text.
+PagerResult write_pager_file(const PagerJob& job, PagerText* text = nullptr);
 
 }  // namespace kal

@@ -28,7 +28,7 @@ void restore_at_exit() { TerminalSession::emergency_end(false); }
 
 }  // namespace
 
-int run_on_host(std::vector<std::string> args, void (*program)()) {
+int run_on_host(std::vector<std::string> args, const std::function<void()>& program) {
   host::install_signals();
   const TerminalCaps caps = terminal_caps(std::getenv("TERM"));
   const char* no_color = std::getenv("NO_COLOR");

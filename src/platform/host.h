@@ -3,6 +3,7 @@
 // and stdout are terminals, plain mode otherwise), runs the program, and
 // gives the terminal back in every case. Returns the exit code.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,6 @@ namespace kal {
 
 // args: the command line as the program is to see it (args[0] the
 // program), the options already taken out.
-int run_on_host(std::vector<std::string> args, void (*program)());
+int run_on_host(std::vector<std::string> args, const std::function<void()>& program);
 
 }  // namespace kal

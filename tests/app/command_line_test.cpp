@@ -80,7 +80,9 @@ TEST(CommandLine, ValuesInEveryForm) {
   EXPECT_TRUE(joined.quiet && joined.compress && joined.no_clobber);
   const CommandLine spelt = parse({"--quiet", "--compress", "--no-clobber", "--encoding=utf-16", "a.txt"});
   EXPECT_TRUE(spelt.quiet && spelt.compress && spelt.no_clobber);
-  EXPECT_EQ(spelt.encoding, "utf-16");
+  EXPECT_TRUE(spelt.encoding.given);
+  EXPECT_EQ(spelt.encoding.kind, Encoding::utf16);
+  EXPECT_FALSE(parse({"-q", "a.txt"}).encoding.given);
   // "-o -" takes "-" as the value: stdout.
   EXPECT_EQ(parse({"-o", "-", "-"}).output, "-");
   // The last of a repeated option counts.
@@ -136,6 +138,10 @@ TEST(CommandLine, UsageErrorsAreOneLineNamingHelp) {
     EXPECT_EQ(l.kind, Kind::usage_error) << shown;
     EXPECT_EQ(l.error, "kalvisto: " + c.error + " (Hilfe: kalvisto --help)") << shown;
   }
+  // An encoding nobody knows says so in the words of the text's reader.
+  const CommandLine unknown = parse({"-q", "-e", "klingonisch", "a.txt"});
+  EXPECT_EQ(unknown.kind, Kind::usage_error);
+  EXPECT_EQ(unknown.error, "kalvisto: klingonisch: unbekannte Kodierung");
 }
 
 TEST(ColourNames, AttributeBytes) {

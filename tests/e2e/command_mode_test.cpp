@@ -149,6 +149,32 @@ TEST_F(Command, EachOption) {
   }
 }
 
+TEST_F(Command, TheReportTellsWhatTheTextNeeded) {
+  // A Windows text with a line too long for one record.
+  const std::string lang(120, 'x');
+  work.write("win.txt", "M\xFCller aus K\xF6ln\r\n" + lang.substr(0, 60) + " " + lang.substr(0, 59) + "\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string tail;
+  } cases[] = {
+      {{"win.txt"}, "; 1 umbrochen; gelesen als Windows-1252"},
+      {{"-e", "latin1", "win.txt"}, "; 1 umbrochen; gelesen als latin1"},
+      {{"--encoding=cp437", "-c", "win.txt"}, "; 1 umbrochen"},  // too short to pack: a warning
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"-o", "win.com"});
+    SCOPED_TRACE(typed(args));
+    Ran r = kalvisto(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, report("win.txt", "WIN.COM", 3) + c.tail + "\n");
+  }
+  Ran unknown = kalvisto({"-q", "-e", "klingonisch", "win.txt"});
+  EXPECT_EQ(unknown.code, 1);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_EQ(unknown.err, "kalvisto: klingonisch: unbekannte Kodierung\n");
+}
+
 TEST_F(Command, AnExistingTargetIsReplacedUnlessNoClobber) {
   work.write("brief.txt", "Hallo\n");
   work.write("BRIEF.COM", "alt");
@@ -294,7 +320,7 @@ TEST_F(Command, StdinAndStdout) {
 
   Ran in = kalvisto({"--output=von.com", "-"}, text);
   EXPECT_EQ(in.code, 0) << in.err;
-  EXPECT_EQ(in.out, report("-", "VON.COM", 2) + "\n");
+  EXPECT_EQ(in.out, report("-", "VON.COM", 2) + "; gelesen als UTF-8\n");
   EXPECT_EQ(work.read("VON.COM"), pager);
 
   Ran out = kalvisto({"-o-", "brief.txt"});

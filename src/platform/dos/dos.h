@@ -111,10 +111,9 @@ class Dos {
   int block_write(DosFile& f, const void* buf, int count);
   // The next line of a text file: up to CR LF, a CR or an LF, or up to a
   // Ctrl-Z (the text ends there); 255 characters at most, the rest of a
-  // longer line skipped. A text that is UTF-8 comes as CP437 (utf8_text.h).
+  // longer line skipped; the bytes as they are. (A source text is read
+  // as raw bytes by text/source_text.h.)
   Str read_line(DosFile& f);
-  // The same without a copy, valid until the file is read again.
-  std::string_view read_line_view(DosFile& f);
   bool eof(DosFile& f);       // physical end or Ctrl-Z next
   void write_text(DosFile& f, const Str& s);
   void writeln_text(DosFile& f, const Str& s = {});

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "platform/utf8_text.h"
 
 namespace kal {
 
@@ -30,14 +29,6 @@ struct DosFile::Impl {
   std::vector<char> buf;
   std::size_t pos = 0, len = 0;
   bool at_end = false;
-  off_t buf_at = 0;  // text input: the file offset of buf[0]
-  Str line;  // a text line that did not lie whole in buf, or was decoded
-  // Text input that is UTF-8 is turned into CP437 as its lines are read.
-  // ASCII reads the same either way, so the choice waits for the first
-  // byte beyond ASCII (or is made at once by a byte order mark).
-  enum class Encoding { undecided, cp437, utf8 };
-  Encoding encoding = Encoding::undecided;
-  Utf8ToCp437 decoder;
 
   // A new file that is to replace another (Dos::rewrite_replacing): the
   // host path it takes when committed, and its temporary name on the host,

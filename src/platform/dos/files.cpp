@@ -3,12 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -31,7 +27,6 @@ using Kind = DosFile::Impl::Kind;
 // ---------------------------------------------------------------- Impl
 
 int DosFile::Impl::fill() {
-  buf_at += static_cast<off_t>(len);
   pos = len = 0;
   if (at_end) return 0;
   if (buf.size() < kTextBuffer) buf.resize(kTextBuffer);
@@ -90,8 +85,6 @@ int DosFile::Impl::close() {
   buf.shrink_to_fit();
   pos = len = 0;
   at_end = false;
-  buf_at = 0;
-  encoding = Encoding::undecided;
   if (replacing) {
     // Never committed: nothing of the new file stays, the old one is untouched.
     if (!temp.empty()) {
@@ -201,31 +194,6 @@ int cut_at_ctrl_z(int fd) {
   return 0;
 }
 
-// A text that starts with the byte order mark is UTF-8; the mark is dropped.
-int look_for_bom(DosFile::Impl& d) {
-  char head[3];
-  ssize_t n;
-  do n = pread(d.fd, head, sizeof head, 0);
-  while (n < 0 && errno == EINTR);
-  if (n < 0) return from_errno(errno, Op::kRead);
-  d.decoder = Utf8ToCp437();
-  if (std::string_view(head, static_cast<std::size_t>(n)) != kUtf8Bom) return 0;
-  d.encoding = DosFile::Impl::Encoding::utf8;
-  d.buf_at = static_cast<off_t>(kUtf8Bom.size());
-  if (lseek(d.fd, d.buf_at, SEEK_SET) < 0) return from_errno(errno, Op::kRead);
-  return 0;
-}
-
-// The same for a stream, which cannot be read twice: in its first load.
-int look_for_bom_in_stream(DosFile::Impl& d) {
-  d.decoder = Utf8ToCp437();
-  if (int rc = d.fill()) return rc;
-  if (std::string_view(d.buf.data(), d.len).substr(0, kUtf8Bom.size()) != kUtf8Bom) return 0;
-  d.encoding = DosFile::Impl::Encoding::utf8;
-  d.pos = kUtf8Bom.size();
-  return 0;
-}
-
 struct OpenKind {
   Mode mode;
   int flags;
@@ -296,10 +264,7 @@ void Dos::rewrite(DosFile& f, int record_size) {
 
 void Dos::reset_text(DosFile& f) {
   f.impl_->close();
-  int rc = open_file(*folders_, *f.impl_, f.name_, {Mode::kTextIn, O_RDONLY, Op::kOpen, false});
-  if (!rc && f.impl_->kind == Kind::kFile) rc = look_for_bom(*f.impl_);
-  if (!rc && f.impl_->kind == Kind::kStream) rc = look_for_bom_in_stream(*f.impl_);
-  set_io(rc);
+  set_io(open_file(*folders_, *f.impl_, f.name_, {Mode::kTextIn, O_RDONLY, Op::kOpen, false}));
 }
 
 void Dos::rewrite_text(DosFile& f) {
@@ -374,130 +339,17 @@ int Dos::block_write(DosFile& f, const void* buf, int count) {
 
 // ---------------------------------------------------------------- text
 
-namespace {
-
-// The first CR, LF or Ctrl-Z in [p, end), or end: sixteen or eight bytes
-// a step. beyond_ascii tells whether a byte before it is 128 or more.
-const char* line_stop(const char* p, const char* end, bool& beyond_ascii) {
-  unsigned high = 0;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), ctrl_z = _mm_set1_epi8(0x1A);
-  while (end - p >= 16) {
-    __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, cr), _mm_cmpeq_epi8(w, lf)), _mm_cmpeq_epi8(w, ctrl_z));
-    auto bytes_high = static_cast<unsigned>(_mm_movemask_epi8(w));
-    if (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit))) {
-      int at = std::countr_zero(mask);
-      beyond_ascii = (high | (bytes_high & ((1u << at) - 1))) != 0;
-      return p + at;
-    }
-    high |= bytes_high;
-    p += 16;
-  }
-#endif
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-    // A high bit in each byte of w that equals c; the lowest one is exact.
-    auto equal = [](std::uint64_t w, std::uint8_t c) {
-      std::uint64_t x = w ^ (kOnes * c);
-      return (x - kOnes) & ~x & kHighs;
-    };
-    while (end - p >= 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p, 8);
-      if (std::uint64_t hit = equal(w, '\r') | equal(w, '\n') | equal(w, 0x1A)) {
-        int at = std::countr_zero(hit) / 8;
-        std::uint64_t before = at ? (~0ull >> (64 - 8 * at)) : 0;
-        beyond_ascii = high != 0 || (w & kHighs & before) != 0;
-        return p + at;
-      }
-      high |= (w & kHighs) != 0;
-      p += 8;
-    }
-  }
-  while (p < end && *p != '\r' && *p != '\n' && *p != 0x1A) high |= static_cast<std::uint8_t>(*p++) >> 7;
-  beyond_ascii = high != 0;
-  return p;
-}
-
-// The first byte beyond ASCII has come at the file offset from: the text
-// is UTF-8 when it is valid UTF-8 from there to its end (before it, it is
-// ASCII). Looked at on the file itself, which is a regular file.
-int decide_encoding(DosFile::Impl& d, off_t from) {
-  Utf8Check check;
-  if (d.kind == DosFile::Impl::Kind::kStream) {
-    // A stream cannot be looked at ahead: what its load holds decides, and
-    // a text still valid at the load's end is taken as UTF-8.
-    const auto at = static_cast<std::size_t>(from - d.buf_at);
-    const bool open = check.feed(std::string_view(d.buf.data() + at, d.len - at));
-    d.encoding = open || check.is_utf8() ? DosFile::Impl::Encoding::utf8 : DosFile::Impl::Encoding::cp437;
-    return 0;
-  }
-  std::vector<char> chunk(256 * 1024);
-  for (bool more = true; more;) {
-    ssize_t n = pread(d.fd, chunk.data(), chunk.size(), from);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return from_errno(errno, Op::kRead);
-    if (n == 0) break;
-    more = check.feed({chunk.data(), static_cast<std::size_t>(n)});
-    from += n;
-  }
-  d.encoding = check.is_utf8() ? DosFile::Impl::Encoding::utf8 : DosFile::Impl::Encoding::cp437;
-  return 0;
-}
-
-// The end of the line that begins at the buffer's pos, as line_stop finds
-// it in [pos, len). A byte beyond ASCII before it, while the encoding is
-// still open, decides the encoding first; error then tells of a failed read.
-const char* line_end_deciding(DosFile::Impl& d, int& error) {
-  const char* p = d.buf.data() + d.pos;
-  bool beyond_ascii = false;
-  const char* stop = line_stop(p, d.buf.data() + d.len, beyond_ascii);
-  if (beyond_ascii && d.encoding == DosFile::Impl::Encoding::undecided)
-    error = decide_encoding(d, d.buf_at + static_cast<off_t>(d.pos));
-  return stop;
-}
-
-// The line's characters as the program sees them: CP437 bytes as they
-// stand, UTF-8 decoded.
-void take(DosFile::Impl& d, Str& line, const char* p, std::size_t n) {
-  if (d.encoding == DosFile::Impl::Encoding::utf8) {
-    d.decoder.decode({p, n}, line);
-  } else {
-    line.append(p, n);  // past 255 characters the rest of the line is skipped
-  }
-}
-
-}  // namespace
-
-std::string_view Dos::read_line_view(DosFile& f) {
+// The texts people give the program are read as raw bytes by the layer
+// above (text/); a DOS text file here is the program's own kind, read a
+// line at a time as DOS reads it.
+Str Dos::read_line(DosFile& f) {
   if (io_) return {};
   DosFile::Impl& d = *f.impl_;
   if (d.mode != Mode::kTextIn) {
     set_io(d.mode == Mode::kClosed ? kErrNotOpen : kErrNotInput);
     return {};
   }
-  // Most lines lie whole in the buffer, with the byte after a CR: they are
-  // handed out where they stand. A CR at the buffer's end needs the next
-  // load to see its LF, and that load would overwrite the line.
-  using Encoding = DosFile::Impl::Encoding;
-  if (d.encoding != Encoding::utf8 && d.pos < d.len) {
-    const char* p = d.buf.data() + d.pos;
-    const char* end = d.buf.data() + d.len;
-    int error = 0;
-    const char* stop = line_end_deciding(d, error);
-    if (error) {
-      set_io(error);
-      return {};
-    }
-    if (d.encoding != Encoding::utf8 && stop < end && *stop != 0x1A && (*stop == '\n' || stop + 1 < end)) {
-      std::size_t n = static_cast<std::size_t>(stop - p);
-      d.pos += n + 1 + (*stop == '\r' && stop[1] == '\n' ? 1 : 0);
-      return {p, std::min(n, Str::kMax)};
-    }
-  }
-  Str& line = d.line;
-  line = Str();
+  Str line;
   for (;;) {
     if (d.pos == d.len) {
       if (int e = d.fill()) {
@@ -509,14 +361,10 @@ std::string_view Dos::read_line_view(DosFile& f) {
     const char* p = d.buf.data() + d.pos;
     const char* end = d.buf.data() + d.len;
     // A line ends at CR LF, a CR or an LF; the text ends at a Ctrl-Z.
-    int error = 0;
-    const char* stop = line_end_deciding(d, error);
-    if (error) {
-      set_io(error);
-      break;
-    }
+    const char* stop = p;
+    while (stop < end && *stop != '\r' && *stop != '\n' && *stop != 0x1A) ++stop;
     std::size_t n = static_cast<std::size_t>(stop - p);
-    take(d, line, p, n);
+    line.append(p, n);  // past 255 characters the rest of the line is skipped
     d.pos += n;
     if (stop == end) continue;
     if (*stop == 0x1A) break;  // Ctrl-Z stays: the file ends there
@@ -531,11 +379,8 @@ std::string_view Dos::read_line_view(DosFile& f) {
     if (d.pos < d.len && d.buf[d.pos] == '\n') ++d.pos;
     break;
   }
-  if (d.encoding == Encoding::utf8) d.decoder.end_line(line);
-  return line.view();
+  return line;
 }
-
-Str Dos::read_line(DosFile& f) { return Str(read_line_view(f)); }
 
 bool Dos::eof(DosFile& f) {
   if (io_) return false;
