@@ -11,9 +11,9 @@ namespace kal {
 
 namespace {
 
-enum : int { kList = 256, kHelp, kVersion };
+enum : int { kList = 256, kHelp, kVersion, kShow };
 
-constexpr std::array<OptionSpec, 12> kOptions = {{
+constexpr std::array<OptionSpec, 14> kOptions = {{
     {"output", 'o', true, 'o'},
     {"directory", 'd', true, 'd'},
     {"margin", 'm', true, 'm'},
@@ -24,6 +24,8 @@ constexpr std::array<OptionSpec, 12> kOptions = {{
     {"no-clobber", 'n', false, 'n'},
     {"quiet", 'q', false, 'q'},
     {"list", 0, false, kList},
+    {"show", 0, true, kShow},
+    {"extract", 'x', true, 'x'},
     {"help", 0, false, kHelp},
     {"version", 0, false, kVersion},
 }};
@@ -36,9 +38,12 @@ constexpr std::string_view kCommandOptions = "odmtscnq";
 CommandLine usage_error(const std::string& what) {
   CommandLine c;
   c.kind = CommandLine::Kind::usage_error;
-  c.error = "kalvisto: " + what + " (Hilfe: kalvisto --help)";
+  c.error = "kalvisto: " + what + " (mehr mit kalvisto --help)";
   return c;
 }
+
+// --show and --extract read one pager file, and nothing else is asked.
+std::string one_pager_file(const std::string& option) { return option + " erwartet genau eine Pager-Datei"; }
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
@@ -70,14 +75,20 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     return c;
   }
   const OptionScan scan = scan_options(args, kOptions);
+  if (scan.fault == OptionScan::Fault::needs_value &&
+      (scan.spelling == "--show" || scan.spelling == "-x" || scan.spelling.starts_with("--ex")))
+    return usage_error(one_pager_file(scan.spelling));
   if (scan.fault != OptionScan::Fault::none) return usage_error(scan_fault(scan));
 
   CommandLine c;
   c.operands = scan.operands;
   bool command = false, list = false, help = false, version = false, any_option = false;
+  std::string reader;  // --show or --extract as given, for its error
+  CommandLine::Kind reading = CommandLine::Kind::dialogue;
+  int pager_files = 0;
   for (const ScannedOption& o : scan.options) {
     if (o.id < 256 && kCommandOptions.find(static_cast<char>(o.id)) != std::string_view::npos) command = true;
-    if (o.id != kList) any_option = true;
+    if (o.id != kList && o.id != kShow && o.id != 'x') any_option = true;
     switch (o.id) {
       case 'o':
         c.has_output = true;
@@ -116,12 +127,25 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       case 'n': c.no_clobber = true; break;
       case 'q': c.quiet = true; break;
       case kList: list = true; break;
+      case kShow:
+      case 'x':
+        reading = o.id == kShow ? CommandLine::Kind::show : CommandLine::Kind::extract;
+        reader = o.id == kShow ? "--show" : o.spelling;
+        c.operands.insert(c.operands.begin(), o.value);
+        ++pager_files;
+        break;
       case kHelp: help = true; break;
       case kVersion: version = true; break;
     }
   }
   if (help || version) {
     c.kind = help ? CommandLine::Kind::help : CommandLine::Kind::version;
+    return c;
+  }
+  if (reading != CommandLine::Kind::dialogue) {
+    if (any_option || list || pager_files != 1 || c.operands.size() != 1 || c.operands[0].empty())
+      return usage_error(one_pager_file(reader));
+    c.kind = reading;
     return c;
   }
   if (list) {

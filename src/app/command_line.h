@@ -8,7 +8,8 @@
 //
 // Any of -o -d -m -t -s -c -n -q, or "-" as a source, makes the run a
 // command: no dialogue, no screen, the settings file left alone, every
-// argument that is no option a source.
+// argument that is no option a source. --show and -x (--extract) read a
+// pager file back; they stand alone.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,10 +20,11 @@
 namespace kal {
 
 struct CommandLine {
-  enum class Kind { dialogue, command, list, help, version, usage_error };
+  enum class Kind { dialogue, command, list, show, extract, help, version, usage_error };
   Kind kind = Kind::dialogue;
 
-  // The dialogue's parameters, or the command's sources, as given.
+  // The dialogue's parameters, or the command's sources, as given; the
+  // pager file of --show or --extract.
   std::vector<std::string> operands;
   TextEncoding encoding;  // -e: the text's encoding; else the text's bytes decide
 

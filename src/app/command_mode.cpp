@@ -47,7 +47,7 @@ struct Target {
 
 class Command {
  public:
-  Command(const CommandLine& line, const CommandOutput& output) : line_(line), io_(output) {}
+  Command(const CommandLine& line, const CommandStreams& output) : line_(line), io_(output) {}
 
   void run() {
     // The self-test, once for the whole command.
@@ -254,7 +254,7 @@ class Command {
   }
 
   const CommandLine& line_;
-  const CommandOutput& io_;
+  const CommandStreams& io_;
   Str folder_;                // -d in DOS form, ending in a separator; empty: the current folder
   std::string shown_folder_;  // the same as the user wrote it
   std::vector<Str> claimed_;  // the targets of this run, upper case
@@ -262,7 +262,7 @@ class Command {
 
 }  // namespace
 
-void run_command(const CommandLine& command, const CommandOutput& output) {
+void run_command(const CommandLine& command, const CommandStreams& output) {
   Command(command, output).run();
 }
 

@@ -12,13 +12,13 @@
 namespace kal {
 
 // Where the lines go; each comes whole, with its line end.
-struct CommandOutput {
+struct CommandStreams {
   std::function<void(std::string_view)> out;
   std::function<void(std::string_view)> err;
 };
 
 // Runs the command on the installed machine and ends through halt(): 0,
 // or the exit code of the first file that failed.
-void run_command(const CommandLine& command, const CommandOutput& output);
+void run_command(const CommandLine& command, const CommandStreams& output);
 
 }  // namespace kal

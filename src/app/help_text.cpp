@@ -9,12 +9,15 @@ namespace {
 // In the program's own German, with the exit codes as the manual has them.
 constexpr std::string_view kUsage =
     R"(Aufruf: kalvisto [OPTIONEN] [QUELLE [ZIEL]]
+        kalvisto --show PAGERDATEI
+        kalvisto -x PAGERDATEI | --extract PAGERDATEI
         kalvisto --list | --help | /? | --version
 
 Kalvisto macht aus einer Textdatei eine Pager-Datei: ein DOS-Programm, das
-den Text seitenweise anzeigt. Ohne Optionen fragt der Dialog, was fehlt:
-ohne QUELLE beide Namen, ohne ZIEL dieses (".COM" wird angehängt, wenn der
-Name keinen Punkt hat), den linken Rand und die beiden Farben immer. Vorher
+den Text seitenweise anzeigt. Ohne die Optionen des Befehls (unten) fragt
+der Dialog, was fehlt: ohne QUELLE beide Namen, ohne ZIEL dieses (".COM"
+wird angehängt, wenn der Name keinen Punkt hat), den linken Rand und die
+beiden Farben immer. Vorher
 prüft Kalvisto sich selbst auf Virenbefall (Checksummendatei KALVISTO.XXX);
 --list (wie /LIST) zeigt stattdessen die Liste der 177 Viren, die es an
 ihrer Größe erkennt.
@@ -50,6 +53,13 @@ Optionen:
   -n, --no-clobber           ein vorhandenes Ziel nicht ersetzen, sondern
                              mit Exitcode 1 melden
   -q, --quiet                keine Zeile je Datei
+      --show=PAGERDATEI      blättert eine Pager-Datei im Terminal durch,
+                             mit den Tasten des Pagers (F1 zeigt sie), auf
+                             allen Zeilen des Terminals
+  -x, --extract=PAGERDATEI   schreibt ihren Text als UTF-8 in die
+                             Standardausgabe, eine Zeile je Datensatz;
+                             beide lesen jede Pager-Datei, die Kalvisto
+                             schreibt, und stehen allein
       --list                 die Virenliste, wie /LIST
       --help                 diese Hilfe, wie /?
       --version              die Version
@@ -76,9 +86,10 @@ Bildschirm als Text in die Standardausgabe, etwa:
 
 Exitcodes:
   0        normales Ende nach dem Abschlussbericht; Ende der /LIST-Liste;
-           --help, /? und --version
+           --help, /? und --version; Ende von --show und --extract
   1        Fehler bei einer Datei; fehlgeschlagener Selbsttest
-           (Virenbericht); ein falscher Aufruf
+           (Virenbericht); eine Datei, die --show oder --extract nicht
+           lesen kann; ein falscher Aufruf
   2        Abbruch mit Esc; zu wenig freier Speicherplatz auf dem Laufwerk
   3        zu wenig Speicher beim Start; nach dem Laufzeitfehler-Bericht;
            Absturz (Signale SEGV, BUS, FPE, ILL, ABRT)

@@ -5,6 +5,7 @@
 #include "app/command_mode.h"
 #include "app/help_text.h"
 #include "app/main_flow.h"
+#include "app/pager_commands.h"
 #include "platform/command_host.h"
 #include "platform/host.h"
 
@@ -19,11 +20,16 @@ int main(int argc, char** argv) {
     case CommandLine::Kind::version: {
       const std::string text = line.kind == CommandLine::Kind::help ? kal::help_text() : kal::version_text();
       // A text that could not be written is no answer.
-      return kal::write_standard_output(text) ? 0 : 1;
+      return kal::write_command_output(text) == kal::CommandOutput::failed ? 1 : 0;
     }
     case CommandLine::Kind::usage_error:
       kal::write_standard_error(line.error + "\n");
       return 1;
+    case CommandLine::Kind::show:
+    case CommandLine::Kind::extract: {
+      const auto action = line.kind == CommandLine::Kind::show ? kal::PagerAction::show : kal::PagerAction::extract;
+      return kal::run_pager_command(action, line.operands.front(), params);
+    }
     case CommandLine::Kind::list:
       params.push_back("/LIST");
       return kal::run_on_host(params, [] { kal::run_program(); });
@@ -34,8 +40,9 @@ int main(int argc, char** argv) {
     }
     case CommandLine::Kind::command: {
       params.insert(params.end(), line.operands.begin(), line.operands.end());
-      const kal::CommandOutput output{kal::write_standard_output, kal::write_standard_error};
-      return kal::run_command_on_host(params, [&] { kal::run_command(line, output); });
+      const kal::CommandStreams streams{[](std::string_view s) { kal::write_command_output(s); },
+                                        [](std::string_view s) { kal::write_standard_error(s); }};
+      return kal::run_command_on_host(params, [&] { kal::run_command(line, streams); });
     }
   }
   return 1;

@@ -57,7 +57,6 @@ constexpr int kRunTimeReportCode = 3;
 
 }  // namespace
 
-bool write_standard_output(std::string_view text) { return write_all(STDOUT_FILENO, text.data(), text.size()); }
 bool write_standard_error(std::string_view text) { return write_all(STDERR_FILENO, text.data(), text.size()); }
 
 int run_command_on_host(std::vector<std::string> args, const std::function<void()>& program) {

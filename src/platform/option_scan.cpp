@@ -43,7 +43,8 @@ OptionScan scan_options(const std::vector<std::string>& args, std::span<const Op
   opterr = 0;
   auto examined = [&] { return std::string_view(argv[optind > 0 ? optind - 1 : 0]); };
   for (;;) {
-    const int c = getopt_long(argc, argv.data(), shorts.c_str(), longs.data(), nullptr);
+    int long_index = -1;
+    const int c = getopt_long(argc, argv.data(), shorts.c_str(), longs.data(), &long_index);
     if (c == -1) break;
     if (c == 1) {
       scan.operands.emplace_back(optarg);
@@ -68,7 +69,9 @@ OptionScan scan_options(const std::vector<std::string>& args, std::span<const Op
       scan.operands.clear();
       return scan;
     } else {
-      scan.options.push_back({c, optarg ? std::string(optarg) : std::string()});
+      const std::string spelling = long_index >= 0 ? std::string("--") + longs[static_cast<std::size_t>(long_index)].name
+                                                   : std::string("-") + static_cast<char>(c);
+      scan.options.push_back({c, optarg ? std::string(optarg) : std::string(), spelling});
     }
   }
   // After "--" everything is an operand.

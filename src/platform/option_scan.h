@@ -20,7 +20,8 @@ struct OptionSpec {
 
 struct ScannedOption {
   int id;
-  std::string value;  // empty for an option without one
+  std::string value;     // empty for an option without one
+  std::string spelling;  // "-x", or the long name in full: "--extract"
 };
 
 struct OptionScan {

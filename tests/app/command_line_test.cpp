@@ -43,6 +43,11 @@ TEST(CommandLine, WhatTheRunIs) {
       {{"-n", "a.txt"}, Kind::command, {"a.txt"}},
       {{"-d", ".", "a.txt"}, Kind::command, {"a.txt"}},
       {{"--list"}, Kind::list, {}},
+      {{"--show", "BRIEF.COM"}, Kind::show, {"BRIEF.COM"}},
+      {{"--show=BRIEF.COM"}, Kind::show, {"BRIEF.COM"}},
+      {{"-x", "BRIEF.COM"}, Kind::extract, {"BRIEF.COM"}},
+      {{"-xBRIEF.COM"}, Kind::extract, {"BRIEF.COM"}},
+      {{"--extract", "-"}, Kind::extract, {"-"}},  // a file named "-", not stdin
       {{"--help"}, Kind::help, {}},
       {{"-q", "a.txt", "--help"}, Kind::help, {"a.txt"}},  // --help anywhere answers
       {{"/?"}, Kind::help, {}},
@@ -104,9 +109,9 @@ TEST(CommandLine, UsageErrorsAreOneLineNamingHelp) {
     Args args;
     std::string error;
   } cases[] = {
-      {{"-x"}, "unbekannte Option -x"},
-      {{"-qx", "a.txt"}, "unbekannte Option -x"},
-      {{"--quiet", "-xq", "a.txt"}, "unbekannte Option -x"},
+      {{"-z"}, "unbekannte Option -z"},
+      {{"-qz", "a.txt"}, "unbekannte Option -z"},
+      {{"--quiet", "-zq", "a.txt"}, "unbekannte Option -z"},
       {{"-h"}, "unbekannte Option -h"},
       {{"--frobnicate=3"}, "unbekannte Option --frobnicate"},
       {{"--help=3"}, "Option --help nimmt keinen Wert"},
@@ -130,13 +135,20 @@ TEST(CommandLine, UsageErrorsAreOneLineNamingHelp) {
       {{"-d", "out", "-"}, "die Standardeingabe (-) braucht --output ZIEL"},
       {{"--list", "-q"}, "--list steht allein"},
       {{"--list", "brief.txt"}, "--list steht allein"},
+      {{"-x"}, "-x erwartet genau eine Pager-Datei"},
+      {{"--show"}, "--show erwartet genau eine Pager-Datei"},
+      {{"-x", "a.com", "b.com"}, "-x erwartet genau eine Pager-Datei"},
+      {{"--extract=a.com", "--show", "b.com"}, "--show erwartet genau eine Pager-Datei"},
+      {{"--show", "a.com", "-q"}, "--show erwartet genau eine Pager-Datei"},
+      {{"-q", "--extract", "a.com"}, "--extract erwartet genau eine Pager-Datei"},
+      {{"--show="}, "--show erwartet genau eine Pager-Datei"},
   };
   for (const Case& c : cases) {
     const CommandLine l = parse(c.args);
     std::string shown;
     for (const std::string& a : c.args) shown += " " + a;
     EXPECT_EQ(l.kind, Kind::usage_error) << shown;
-    EXPECT_EQ(l.error, "kalvisto: " + c.error + " (Hilfe: kalvisto --help)") << shown;
+    EXPECT_EQ(l.error, "kalvisto: " + c.error + " (mehr mit kalvisto --help)") << shown;
   }
   // An encoding nobody knows says so in the words of the text's reader.
   const CommandLine unknown = parse({"-q", "-e", "klingonisch", "a.txt"});

@@ -110,7 +110,8 @@ TEST(Documents, ExitCodesAgreeEverywhere) {
 using OptionSet = std::set<std::string>;
 
 const OptionSet kOptions = {"o/output", "d/directory", "m/margin", "t/text-colour", "s/status-colour", "c/compress",
-                            "e/encoding", "n/no-clobber", "q/quiet", "/list", "/help", "/version"};
+                            "e/encoding", "n/no-clobber", "q/quiet", "/show", "x/extract", "/list", "/help",
+                            "/version"};
 
 // The options named at the start of the lines of a block that row matches,
 // from the heading's line to the end (an empty line, or a line starting

@@ -226,12 +226,12 @@ TEST_F(Command, ErrorsGoToStderrAsOneLineEach) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"-x", "brief.txt"}, "kalvisto: unbekannte Option -x (Hilfe: kalvisto --help)"},
-      {{"-m", "30", "brief.txt"}, "kalvisto: ungültiger Rand \"30\" für --margin (0 bis 20) (Hilfe: kalvisto --help)"},
-      {{"-t", "pink", "brief.txt"}, "kalvisto: ungültige Farbe \"pink\" für --text-colour (Hilfe: kalvisto --help)"},
+      {{"-z", "brief.txt"}, "kalvisto: unbekannte Option -z (mehr mit kalvisto --help)"},
+      {{"-m", "30", "brief.txt"}, "kalvisto: ungültiger Rand \"30\" für --margin (0 bis 20) (mehr mit kalvisto --help)"},
+      {{"-t", "pink", "brief.txt"}, "kalvisto: ungültige Farbe \"pink\" für --text-colour (mehr mit kalvisto --help)"},
       {{"-o", "a.com", "brief.txt", "brief.txt"},
-       "kalvisto: --output nimmt nur eine Quelldatei; für mehrere --directory ORDNER (Hilfe: kalvisto --help)"},
-      {{"-"}, "kalvisto: die Standardeingabe (-) braucht --output ZIEL (Hilfe: kalvisto --help)"},
+       "kalvisto: --output nimmt nur eine Quelldatei; für mehrere --directory ORDNER (mehr mit kalvisto --help)"},
+      {{"-"}, "kalvisto: die Standardeingabe (-) braucht --output ZIEL (mehr mit kalvisto --help)"},
       {{"-q", "fehlt.txt"}, "kalvisto: fehlt.txt: Quelldatei nicht gefunden"},
       {{"-q", "*.txt"}, "kalvisto: *.txt: Quelldatei nicht gefunden"},
       {{"-q", "ordner"}, "kalvisto: ordner: ist ein Ordner, keine Textdatei"},
@@ -396,7 +396,7 @@ TEST(CommandInProcess, TheFirstFailureGivesTheExitCode) {
   fake.dos.free_space_override = [](int) -> std::int64_t { return 100000; };
   CommandLine line = parse_command_line({"kalvisto", "-q", "klein.txt", "gross.txt", "fehlt.txt"});
   std::string out, err;
-  CommandOutput output{[&](std::string_view s) { out += s; }, [&](std::string_view s) { err += s; }};
+  CommandStreams output{[&](std::string_view s) { out += s; }, [&](std::string_view s) { err += s; }};
   EXPECT_EQ(fake.run([&] { run_command(line, output); }), 2);
   EXPECT_EQ(out, "");
   std::string dir = "C:";

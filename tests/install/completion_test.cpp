@@ -50,6 +50,8 @@ TEST(Completion, OffersTheOptionsAndTheirValues) {
       {{"kalvisto", "-d", "b"}, "briefe\n"},
       {{"kalvisto", "-o", "b"}, "bild.png\nbrief.txt\nbriefe\n"},
       {{"kalvisto", "-q", "bri"}, "brief.txt\nbriefe\n"},
+      {{"kalvisto", "--show", "=", "bi"}, "bild.png\n"},
+      {{"kalvisto", "-x", "bild"}, "bild.png\n"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -60,7 +62,8 @@ TEST(Completion, OffersTheOptionsAndTheirValues) {
   const std::string all = offers({"kalvisto", "-"}, work.path);
   for (const char* o : {"-o", "-d", "-m", "-t", "-s", "-c", "-e", "-n", "-q", "--output=", "--directory=",
                         "--margin=", "--text-colour=", "--status-colour=", "--compress", "--encoding=",
-                        "--no-clobber", "--quiet", "--list", "--help", "--version"})
+                        "--no-clobber", "--quiet", "-x", "--show=", "--extract=", "--list", "--help",
+                        "--version"})
     EXPECT_NE(all.find(std::string(o) + "\n"), std::string::npos) << o;
 }
 

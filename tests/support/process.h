@@ -164,14 +164,16 @@ inline ProcessResult finish_process(StartedProcess& p) {
   sigaction(SIGPIPE, &ignore, &old);
   std::size_t written = 0;
   char buf[65536];
-  for (;;) {
+  // Until the output ends, and the errors when they are collected apart.
+  bool out_open = true;
+  while (out_open || p.err >= 0) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(p.deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       kill(p.pid, SIGKILL);
       r.killed = true;
       break;
     }
-    pollfd fds[3] = {{p.out, POLLIN, 0}, {p.in, POLLOUT, 0}, {p.err, POLLIN, 0}};
+    pollfd fds[3] = {{out_open ? p.out : -1, POLLIN, 0}, {p.in, POLLOUT, 0}, {p.err, POLLIN, 0}};
     if (poll(fds, 3, static_cast<int>(left.count())) <= 0) continue;
     if (p.in >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t n = write(p.in, p.input.data() + written, p.input.size() - written);
@@ -181,16 +183,14 @@ inline ProcessResult finish_process(StartedProcess& p) {
         p.in = -1;
       }
     }
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+    if (out_open && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       ssize_t n = read(p.out, buf, sizeof buf);
-      if (n <= 0) {
-        close(p.out);
-        p.out = -1;
-      } else {
+      if (n <= 0)
+        out_open = false;
+      else
         r.output.append(buf, static_cast<std::size_t>(n));
-      }
     }
-    if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) {
+    if (p.err >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
       ssize_t n = read(p.err, buf, sizeof buf);
       if (n <= 0) {
         close(p.err);
@@ -199,11 +199,10 @@ inline ProcessResult finish_process(StartedProcess& p) {
         r.errors.append(buf, static_cast<std::size_t>(n));
       }
     }
-    if (p.out < 0 && p.err < 0) break;
   }
   if (p.in >= 0) close(p.in);
-  if (p.out >= 0) close(p.out);
   if (p.err >= 0) close(p.err);
+  close(p.out);
   p.in = p.out = p.err = -1;
   sigaction(SIGPIPE, &old, nullptr);
   int status = 0;

@@ -116,6 +116,10 @@ bool HostKeyboard::scripted() const { return ::isatty(fd_) == 0; }
 
 void HostKeyboard::await_input(bool mouse) {
   for (;;) {
+    if (resized_) {
+      resized_ = false;
+      return;
+    }
     if (!held()) {
       if (!keys_.empty()) return;
       if (mouse && mouse_ && mouse_->has_input()) return;
@@ -126,7 +130,7 @@ void HostKeyboard::await_input(bool mouse) {
     }
     if (before_wait) before_wait();
     // Blocks until bytes come (or a pending ESC's timeout), or a signal
-    // wakes it; a resize is served inside and the wait goes on.
+    // wakes it; a resize is served inside and ends the wait.
     pump(-1);
   }
 }

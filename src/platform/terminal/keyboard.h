@@ -45,6 +45,9 @@ class HostKeyboard : public Keyboard {
   // before_wait can draw what has come due by then; nothing for none.
   std::function<std::optional<std::uint64_t>()> wake_at;
   void set_mouse(TerminalMouse* m) { mouse_ = m; }
+  // The terminal has changed its size: the next await_input() returns, so
+  // a screen laid out on the terminal's rows is laid out anew.
+  void note_resize() { resized_ = true; }
 
   // Reads what has come, waiting up to timeout_ms (-1: until something
   // comes) for input. True when a key or a mouse report arrived.
@@ -63,6 +66,7 @@ class HostKeyboard : public Keyboard {
   std::vector<InputEvent> events_;
   TerminalMouse* mouse_ = nullptr;
   bool mouse_came_ = false;
+  bool resized_ = false;
   bool bytes_unseen_ = false;  // the last bytes read came unseen
 };
 
