@@ -140,7 +140,9 @@ class Command {
       typed = folder_ + base;
     }
     // The file name as DOS makes it; the folders stay as the user wrote them.
-    std::optional<Str> made = target_name(typed);
+    // A name made from a source's is held against the host's devices once
+    // it is known whether it is there at all (convert).
+    std::optional<Str> made = line_.has_output ? target_name(typed) : dos_target_name(typed);
     if (!made) {
       if (line_.has_output)
         fail(line_.output, "kein Name für eine Pager-Datei (8.3 ohne Leerzeichen und Sonderzeichen, kein Gerät)");
@@ -166,7 +168,9 @@ class Command {
       }
       source = *name;
       SearchRec rec;
-      if (source.empty() || !file_exists(source) || dos.find_first(source, kAttrAny, rec) != 0) {
+      // A name with "*" or "?" is a pattern to a search, never a file.
+      const bool pattern = source.find('*') != Str::npos || source.find('?') != Str::npos;
+      if (source.empty() || pattern || dos.find_first(source, kAttrAny, rec) != 0) {
         fail(given, "Quelldatei nicht gefunden");
         return kExitError;
       }
@@ -193,17 +197,25 @@ class Command {
     }
     claimed_.push_back(claimed);
 
+    // What is there under the target's name decides what could go wrong:
+    // a new name is no device, no file of the program's, not the source.
+    std::uint8_t attr = 0;
+    const bool there = !to_stdout && dos.get_file_attr(target->dos, attr) == 0;
+    if (there && (attr & kAttrSystem) && !(attr & kAttrDirectory)) {
+      fail(target->shown, "ist ein Gerät, keine Datei");
+      return kExitError;
+    }
     // Writing the pager file over its own source would empty the source
     // before a line of it is read.
-    if (!from_stdin && dos.same_file(target->dos, source)) {
+    if (there && !from_stdin && dos.same_file(target->dos, source)) {
       fail(target->shown, "ist die Quelldatei selbst");
       return kExitError;
     }
-    if (!to_stdout && is_own_file(target->dos)) {
+    if (!to_stdout && own_files_.contains(target->dos, there)) {
       fail(target->shown, "ist eine Datei des Programms selbst");
       return kExitError;
     }
-    if (line_.no_clobber && !to_stdout && file_exists(target->dos)) {
+    if (line_.no_clobber && there) {
       fail(target->shown, "gibt es schon (--no-clobber)");
       return kExitError;
     }
@@ -258,6 +270,7 @@ class Command {
   Str folder_;                // -d in DOS form, ending in a separator; empty: the current folder
   std::string shown_folder_;  // the same as the user wrote it
   std::vector<Str> claimed_;  // the targets of this run, upper case
+  OwnFiles own_files_;        // the program's own files, found once
 };
 
 }  // namespace

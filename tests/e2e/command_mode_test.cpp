@@ -222,6 +222,8 @@ TEST_F(Command, ErrorsGoToStderrAsOneLineEach) {
   work.write(".profile", "x\n");
   work.dir("ordner");
   ASSERT_EQ(mkfifo((work / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((work / "ZIEL.COM").c_str(), 0600), 0);  // a pipe where a source's pager file would go
+  work.write("ziel.txt", "Hallo\n");
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -237,6 +239,7 @@ TEST_F(Command, ErrorsGoToStderrAsOneLineEach) {
       {{"-q", "ordner"}, "kalvisto: ordner: ist ein Ordner, keine Textdatei"},
       {{"-q", "fifo"}, "kalvisto: fifo: ist keine gewöhnliche Datei"},
       {{"-q", ".profile"}, "kalvisto: .profile: daraus wird kein Name, den DOS kennt; mit --output ZIEL geht es"},
+      {{"-q", "ziel.txt"}, "kalvisto: ZIEL.COM: ist ein Gerät, keine Datei"},
       {{"-o", "mein brief", "brief.txt"},
        "kalvisto: mein brief: kein Name für eine Pager-Datei (8.3 ohne Leerzeichen und Sonderzeichen, kein Gerät)"},
       {{"-o", "nul", "brief.txt"},
@@ -259,7 +262,8 @@ TEST_F(Command, ErrorsGoToStderrAsOneLineEach) {
   }
   for (const auto& e : fs::directory_iterator(work.path))
     EXPECT_TRUE(e.path().filename() == "brief.txt" || e.path().filename() == ".profile" ||
-                e.path().filename() == "ordner" || e.path().filename() == "fifo")
+                e.path().filename() == "ordner" || e.path().filename() == "fifo" ||
+                e.path().filename() == "ZIEL.COM" || e.path().filename() == "ziel.txt")
         << e.path() << " was written";
   EXPECT_EQ(work.read("brief.txt"), "Hallo\n");
 }

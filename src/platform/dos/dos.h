@@ -156,6 +156,13 @@ class Dos {
   int get_file_attr(const Str& name, std::uint8_t& attr);  // 0 ok
   // Whether two names lead to one file (links followed), however spelled.
   bool same_file(const Str& a, const Str& b);
+  // The file a name leads to (links followed), to be held against many
+  // names later without finding it again; false when there is none.
+  struct FileIdentity {
+    std::uint64_t device = 0, inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+  };
+  bool identify(const Str& name, FileIdentity& id);
   std::int64_t disk_free(int drive);  // drive 0 current, 3 C:; -1 invalid
   // The free space of the file system that holds name (a file or a
   // folder), or would hold it: a name not there yet counts where its

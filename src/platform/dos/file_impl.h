@@ -35,6 +35,7 @@ struct DosFile::Impl {
   // empty while it has none (an unnamed file). Closed without the commit,
   // it is dropped.
   bool replacing = false;
+  bool older_file = false;  // a file of that name was there when it was opened
   std::string replaces;
   std::string temp;
 

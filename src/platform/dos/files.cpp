@@ -92,6 +92,7 @@ int DosFile::Impl::close() {
       host::forget_temporary(temp);
     }
     replacing = false;
+    older_file = false;
     replaces.clear();
     temp.clear();
   }
