@@ -8,7 +8,14 @@
 
 namespace kal {
 
-bool is_own_file(const Str& name) { return OwnFiles().contains(name); }
+bool is_own_file(const Str& name) {
+  // A name with no file yet is the same file as none of them: only the
+  // settings file that a first run will make can be it. The lookups are
+  // spared then, "kalvisto.exe" above all, which is found nowhere and so
+  // has every folder on PATH read.
+  if (!file_exists(name)) return full_path(name) == full_path(settings_file_name());
+  return OwnFiles().contains(name);
+}
 
 OwnFiles::OwnFiles() {
   Dos& dos = pc().dos;

@@ -96,7 +96,9 @@ bool file_lookup(const Str& name, Str& result) {
       hit = accepted(candidate);
       if (hit) found = candidate;
     }
-    Str list = pc().dos.getenv("PATH");
+    // PATH in DOS form costs a look at every folder on it: fetched only
+    // when the two folders before it do not have the file.
+    Str list = hit ? Str() : pc().dos.getenv("PATH");
     std::size_t start = 0;
     while (!hit && !list.empty() && start <= list.size()) {
       std::size_t end = list.find(';', start);
@@ -123,9 +125,13 @@ bool named_file(const Str& name, Str& result) {
 }
 
 bool file_exists(const Str& name) {
+  SearchRec entry;
+  return file_exists(name, entry);
+}
+
+bool file_exists(const Str& name, SearchRec& entry) {
   if (name.empty() || has_wildcard(name)) return false;
-  SearchRec rec;
-  return pc().dos.find_first(name, kAttrAny, rec) == 0;
+  return pc().dos.find_first(name, kAttrAny, entry) == 0;
 }
 
 }  // namespace kal

@@ -171,7 +171,13 @@ int Dos::find_first(const Str& pattern, std::uint8_t attr_mask, SearchRec& r, Se
       f.name = std::string(name);
     } else {
       auto host = folders_->match_component(dir.path, name);
-      if (!host || !describe(host_names::join(dir.path, *host), *host, f)) return kErrFileNotFound;
+      bool there = host && describe(host_names::join(dir.path, *host), *host, f);
+      // Gone since the folder was read: asked again of a fresh reading.
+      if (!there && host && folders_->refresh(dir.path)) {
+        host = folders_->match_component(dir.path, name);
+        there = host && describe(host_names::join(dir.path, *host), *host, f);
+      }
+      if (!there) return kErrFileNotFound;
       f.name = folders_->dos_name_of(dir.path, *host);
     }
     if (!mask_admits(attr_mask, f.attr)) return kErrFileNotFound;
@@ -213,9 +219,18 @@ int Dos::get_file_attr(const Str& name, std::uint8_t& attr) {
   if (name.empty() || host_names::has_wildcards(name.view())) return kErrFileNotFound;
   auto r = folders_->resolve(name.view());
   if (r.status) return r.status;
-  std::size_t slash = r.path.find_last_of('/');
   Found f;
-  if (!describe(r.path, slash == std::string::npos ? r.path : r.path.substr(slash + 1), f)) return kErrFileNotFound;
+  auto there = [&] {
+    std::size_t slash = r.path.find_last_of('/');
+    return describe(r.path, slash == std::string::npos ? r.path : r.path.substr(slash + 1), f);
+  };
+  if (!there()) {
+    // Gone since its folder was read: asked again of a fresh reading.
+    if (!folders_->refresh(host_names::parent_of(r.path))) return kErrFileNotFound;
+    r = folders_->resolve(name.view());
+    if (r.status) return r.status;
+    if (!there()) return kErrFileNotFound;
+  }
   attr = f.attr;
   return 0;
 }
