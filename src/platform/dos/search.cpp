@@ -235,6 +235,15 @@ int Dos::get_file_attr(const Str& name, std::uint8_t& attr) {
   return 0;
 }
 
+bool Dos::identify(const Str& name, FileIdentity& id) {
+  if (name.empty() || host_names::has_wildcards(name.view())) return false;
+  auto r = folders_->resolve(name.view());
+  struct stat st;
+  if (r.status || stat(r.path.c_str(), &st) != 0) return false;
+  id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return true;
+}
+
 bool Dos::same_file(const Str& a, const Str& b) {
   if (a.empty() || b.empty() || host_names::has_wildcards(a.view()) || host_names::has_wildcards(b.view())) return false;
   auto ra = folders_->resolve(a.view()), rb = folders_->resolve(b.view());
