@@ -1,37 +1,52 @@
 #include "app/own_files.h"
 
-#include <optional>
-
 #include "app/settings.h"
 #include "platform/pc.h"
 #include "util/file_lookup.h"
+#include "util/format.h"
 #include "util/found_files.h"
+#include "util/target_name.h"
 
 namespace kal {
 
 bool is_own_file(const Str& name) {
-  Dos& dos = pc().dos;
-  const Str& settings_file = settings_file_name();
   // A name with no file yet is the same file as none of them: only the
   // settings file that a first run will make can be it.
-  const std::optional<Dos::FileId> target = dos.file_id(name);
-  if (!target) return full_path(name) == full_path(settings_file);
+  if (!file_exists(name)) return full_path(name) == full_path(settings_file_name());
+  return OwnFiles().contains(name);
+}
+
+OwnFiles::OwnFiles() {
+  Dos& dos = pc().dos;
   // The files this run uses, as it finds them: the program file and its
-  // checksum file as the self-test found them, the others found once a
-  // run where the run looks for them (the current folder, the program's
-  // own, then PATH); each is held against the target by the host's
-  // identity, links followed.
+  // checksum file as the self-test found them, the others as the run finds
+  // them where it looks for them (the current folder, the program's own,
+  // then PATH), each looked up once a run and used as found.
   for (const Str& file :
        {Str("kalvisto.ovl"), Str("kalvisto.doc"), Str("KALVISTO.XXX"), Str("comtoexe.exe"), Str("lzexe.exe")}) {
-    Str found;
-    find_own_file(file, found);
+    Str where;
+    find_own_file(file, where);
   }
   std::vector<Str> own = own_files_found();
   own.push_back(dos.param(0));
+  const Str& settings_file = settings_file_name();
   own.push_back(settings_file);
+  Dos::FileIdentity id;
   for (const Str& file : own)
-    if (dos.file_id(file) == target) return true;
-  return full_path(name) == full_path(settings_file);
+    if (dos.identify(file, id)) found_.push_back(id);
+  settings_path_ = full_path(settings_file);
+}
+
+bool OwnFiles::contains(const Str& name, bool there) const {
+  Dos::FileIdentity id;
+  if (there && pc().dos.identify(name, id))
+    for (const Dos::FileIdentity& own : found_)
+      if (own == id) return true;
+  // The settings file a first run will make: only a name that ends like
+  // it can be it, so most names need no full path.
+  const Str file = upcase(name.substr(file_name_start(name)));
+  const Str settings = upcase(settings_path_.substr(file_name_start(settings_path_)));
+  return file == settings && full_path(name) == settings_path_;
 }
 
 }  // namespace kal

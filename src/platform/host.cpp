@@ -66,7 +66,7 @@ CommandOutput write_command_output(std::string_view bytes) {
   return CommandOutput::written;
 }
 
-int run_on_host(int argc, char** argv, const std::function<void()>& program) {
+int run_on_host(std::vector<std::string> args, const std::function<void()>& program) {
   host::install_signals();
   const bool keys_from_terminal = ::isatty(STDIN_FILENO);
   const bool screen_on_terminal = keys_from_terminal && ::isatty(STDOUT_FILENO);
@@ -86,7 +86,7 @@ int run_on_host(int argc, char** argv, const std::function<void()>& program) {
   static bool at_exit_registered = false;
   if (session.active() && !at_exit_registered) at_exit_registered = std::atexit(restore_at_exit) == 0;
 
-  Dos dos(std::vector<std::string>(argv, argv + argc));
+  Dos dos(std::move(args));
   HostClock clock;
   HostKeyboard keyboard(STDIN_FILENO);
   TerminalMouse mouse(terminal && caps.mouse);

@@ -8,18 +8,19 @@
 
 namespace kal {
 
-namespace {
-
-struct Answer {
-  Str name;   // upper case: a lookup does not mind the case
-  Str found;  // empty when not found
-};
-
 struct FoundFiles {
+  struct Answer {
+    Str name;   // upper case: a lookup does not mind the case
+    Str found;  // empty when not found
+  };
   std::vector<Answer> answers;
 };
 
-std::vector<Answer>& answers() { return pc().state<FoundFiles>().answers; }
+namespace {
+
+using Answer = FoundFiles::Answer;
+
+std::vector<Answer>& answers() { return pc().records.found_files.get().answers; }
 
 const Answer* answer_for(const Str& key) {
   for (const Answer& a : answers())

@@ -15,7 +15,8 @@ namespace kal {
 struct DosFile::Impl {
   enum class Mode { kClosed, kRecord, kTextIn, kTextOut };
   // kPrinterOff: LPT1 without a spooler, a printer that is switched off.
-  enum class Kind { kFile, kNull, kPrinter, kPrinterOff };
+  // kStream: the standard input or output, read or written once.
+  enum class Kind { kFile, kNull, kPrinter, kPrinterOff, kStream };
   static constexpr std::size_t kTextBuffer = 64 * 1024;
 
   Mode mode = Mode::kClosed;
@@ -36,6 +37,7 @@ struct DosFile::Impl {
   // empty while it has none (an unnamed file). Closed without the commit,
   // it is dropped.
   bool replacing = false;
+  bool older_file = false;  // a file of that name was there when it was opened
   std::string replaces;
   std::string temp;
 
@@ -50,8 +52,8 @@ struct DosFile::Impl {
 
 // The devices the program names: "NUL" and the printer, under their bare
 // names (and, where no such file exists, in any folder and with any
-// extension).
-enum class Device { kNone, kNul, kPrinter };
+// extension); the standard input and output under names no file can have.
+enum class Device { kNone, kNul, kPrinter, kStdin, kStdout };
 Device device_of(host_names::Folders& folders, const Str& name);
 
 // LPT1: the host's print spooler behind a socket, or a switched-off printer.

@@ -92,6 +92,7 @@ int DosFile::Impl::close() {
       host::forget_temporary(temp);
     }
     replacing = false;
+    older_file = false;
     replaces.clear();
     temp.clear();
   }
@@ -110,6 +111,9 @@ bool DosFile::is_open() const { return impl_->mode != Impl::Mode::kClosed; }
 // that file. Only the bare device name, as the program itself uses it, is
 // always the device.
 Device device_of(host_names::Folders& folders, const Str& name) {
+  // The standard streams have names no file can have.
+  if (name == Dos::kStandardInput) return Device::kStdin;
+  if (name == Dos::kStandardOutput) return Device::kStdout;
   std::string_view v = name.view();
   if (!v.empty() && v.back() == ':') v.remove_suffix(1);
   std::size_t cut = v.find_last_of("\\/:");
@@ -198,11 +202,25 @@ struct OpenKind {
   bool append;
 };
 
+// The standard input or output, read or written as a stream: a copy of
+// the descriptor, so closing the file leaves the stream to the process.
+int open_stream(DosFile::Impl& d, Device dev, OpenKind k) {
+  const bool reading = k.mode == Mode::kTextIn || (k.flags & O_ACCMODE) == O_RDONLY;
+  if ((dev == Device::kStdin) != reading) return kErrAccessDenied;
+  d.fd = fcntl(dev == Device::kStdin ? STDIN_FILENO : STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (d.fd < 0) return from_errno(errno, Op::kOpen);
+  d.kind = Kind::kStream;
+  return 0;
+}
+
 int open_file(host_names::Folders& folders, DosFile::Impl& d, const Str& name, OpenKind k) {
   Device dev = device_of(folders, name);
   d.kind = Kind::kFile;
   int rc = 0;
-  if (dev == Device::kPrinter && k.mode != Mode::kTextIn) {
+  if (dev == Device::kStdin || dev == Device::kStdout) {
+    rc = open_stream(d, dev, k);
+    if (rc) return rc;
+  } else if (dev == Device::kPrinter && k.mode != Mode::kTextIn) {
     open_printer(d);
   } else if (dev != Device::kNone) {
     // NUL, or reading from the printer: nothing to read, writes vanish.

@@ -235,17 +235,18 @@ int Dos::get_file_attr(const Str& name, std::uint8_t& attr) {
   return 0;
 }
 
-bool Dos::same_file(const Str& a, const Str& b) {
-  std::optional<FileId> ia = file_id(a);
-  return ia && *ia == file_id(b);
-}
-
-std::optional<Dos::FileId> Dos::file_id(const Str& name) {
-  if (name.empty() || host_names::has_wildcards(name.view())) return std::nullopt;
+bool Dos::identify(const Str& name, FileIdentity& id) {
+  if (name.empty() || host_names::has_wildcards(name.view())) return false;
   auto r = folders_->resolve(name.view());
   struct stat st;
-  if (r.status || stat(r.path.c_str(), &st) != 0) return std::nullopt;
-  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  if (r.status || stat(r.path.c_str(), &st) != 0) return false;
+  id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return true;
+}
+
+bool Dos::same_file(const Str& a, const Str& b) {
+  FileIdentity ia, ib;
+  return identify(a, ia) && identify(b, ib) && ia == ib;
 }
 
 }  // namespace kal
