@@ -14,6 +14,7 @@
 #include "app/long_form.h"
 #include "errors/error_box.h"
 #include "input/keys.h"
+#include "platform/path_parts.h"
 #include "platform/pc.h"
 #include "platform/pc_codes.h"
 #include "screen/colours.h"
@@ -37,8 +38,6 @@ constexpr int kTooLarge = 5;
 // The final report's line when the compression did not happen.
 constexpr Str kNotCompressed = "Nicht komprimiert: ";
 constexpr Str kBeyondMemory = "entpackt bräuchte die Datei mehr als 448 KB DOS-Speicher";
-
-bool is_separator(std::uint8_t c) { return c == '\\' || c == '/' || c == ':'; }
 
 // target_dir: the directory of the running compression.
 void status_header(const Str& text, const Str& target_dir) {
@@ -212,12 +211,9 @@ Str compress(Str stem, Str extension, const Str& target) {
   stem = upcase(stem);
   extension = upcase(extension);
 
-  std::size_t cut = 0;
-  for (std::size_t i = 0; i < target.size(); ++i)
-    if (is_separator(target[i])) cut = i + 1;
   // Kept whole, however long: a folder cut to a DOS field's 67 characters
   // would lead elsewhere.
-  Str target_dir = target.substr(0, cut);
+  Str target_dir(dos_folder_part(target.view()));
   const Str start_dir = dos.current_dir();
 
   Str lzexe, comtoexe;
@@ -228,10 +224,7 @@ Str compress(Str stem, Str extension, const Str& target) {
 
   // Fixed before the directory changes, so the names lead to the files.
   const Str abs_file = absolute_name(file);
-  std::size_t dir_end = 0;
-  for (std::size_t i = 0; i < abs_file.size(); ++i)
-    if (is_separator(abs_file[i])) dir_end = i + 1;
-  const Str folder = abs_file.substr(0, dir_end);
+  const Str folder(dos_folder_part(abs_file.view()));
 
   // Unpacked, the plain form and the PSP lie in DOS memory at the least;
   // the long form's header is not part of it. What the tools get: the
@@ -313,7 +306,7 @@ Str offer_compression(const Str& target) {
   con.set_attr(15);
 
   // The extension of the file name, not a ".com" among the folders.
-  std::size_t p = upcase(target).find(".COM", file_name_start(target));
+  std::size_t p = upcase(target).find(".COM", dos_name_start(target.view()));
   if (p == Str::npos) return kNotCompressed + "Nur Programme mit der Endung .COM werden gepackt!";
   return compress(target.substr(0, p), target.substr(p + 1, 3), target);
 }

@@ -11,6 +11,7 @@
 #include "app/settings.h"
 #include "errors/runtime_report.h"
 #include "input/keys.h"
+#include "platform/path_parts.h"
 #include "platform/pc.h"
 #include "screen/colours.h"
 #include "screen/text_placement.h"
@@ -63,8 +64,7 @@ void check_disk_space(const Str& target, std::int64_t source_size) {
   const std::int64_t free = pc().dos.disk_free_at(target);
   if (free >= needed) return;
   const Str path = full_path(target);  // "C:\OUT\BRIEF.COM"
-  std::size_t cut = path.view().rfind('\\');
-  disk_space_stop(cut == std::string_view::npos ? path : path.substr(0, cut <= 2 ? 3 : cut), free, needed);
+  disk_space_stop(Str(dos_folder(path.view())), free, needed);
 }
 
 // A count of lines: the thousands format, without blanks in front.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "errors/error_box.h"
+#include "platform/path_parts.h"
 #include "platform/pc.h"
 #include "util/file_lookup.h"
 #include "util/target_name.h"
@@ -98,7 +99,7 @@ void save_settings(const Str& source, const Str& target, int margin) {
   // file): the field keeps what it held. The target goes without the
   // extension of its file name; a dot among its folders stays.
   if (source.size() <= Settings::kNameField) s.source = source;
-  const std::size_t dot = target.find('.', file_name_start(target));
+  const std::size_t dot = target.find('.', dos_name_start(target.view()));
   const Str stem = target.substr(0, dot);
   if (stem.size() <= Settings::kNameField) s.target = stem;
   s.margin = static_cast<std::uint8_t>(margin & 0xFF);

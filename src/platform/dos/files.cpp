@@ -15,6 +15,7 @@
 #include "platform/dos/errors.h"
 #include "platform/dos/file_impl.h"
 #include "platform/dos/names.h"
+#include "platform/path_parts.h"
 #include "platform/temporaries.h"
 
 namespace kal {
@@ -112,9 +113,8 @@ bool DosFile::is_open() const { return impl_->mode != Impl::Mode::kClosed; }
 Device device_of(host_names::Folders& folders, const Str& name) {
   std::string_view v = name.view();
   if (!v.empty() && v.back() == ':') v.remove_suffix(1);
-  std::size_t cut = v.find_last_of("\\/:");
-  bool bare = cut == std::string_view::npos;
-  if (!bare) v.remove_prefix(cut + 1);
+  bool bare = dos_name_start(v) == 0;
+  v = dos_name_part(v);
   std::size_t dot = v.find('.');
   bare = bare && dot == std::string_view::npos;
   std::string up = host_names::dos_upper(v.substr(0, dot));
@@ -497,9 +497,7 @@ void Dos::rename(DosFile& f, const Str& new_name) {
   if (to.status == 0) {
     // The new name is taken, unless it is this very file spelled in
     // another letter case: then the new spelling is what the user wants.
-    std::string_view v = new_name.view();
-    std::size_t cut = v.find_last_of("\\/:");
-    std::string last = host_names::cp437_to_utf8(cut == std::string_view::npos ? v : v.substr(cut + 1));
+    std::string last = host_names::cp437_to_utf8(dos_name_part(new_name.view()));
     target = host_names::join(host_names::parent_of(to.path), last);
     if (to.path != from.path || target == from.path) {
       set_io(kErrAccessDenied);
