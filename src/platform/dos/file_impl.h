@@ -46,12 +46,6 @@ struct DosFile::Impl {
   int close();
 };
 
-// The devices the program names: "NUL" and the printer, under their bare
-// names (and, where no such file exists, in any folder and with any
-// extension).
-enum class Device { kNone, kNul, kPrinter };
-Device device_of(host_names::Folders& folders, const Str& name);
-
 // LPT1: the host's print spooler behind a socket, or a switched-off printer.
 void open_printer(DosFile::Impl& f);
 int printer_write(DosFile::Impl& f, const char* data, std::size_t n);

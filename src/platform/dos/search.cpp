@@ -218,12 +218,4 @@ int Dos::get_file_attr(const Str& name, std::uint8_t& attr) {
   return 0;
 }
 
-bool Dos::same_file(const Str& a, const Str& b) {
-  if (a.empty() || b.empty() || host_names::has_wildcards(a.view()) || host_names::has_wildcards(b.view())) return false;
-  auto ra = folders_->resolve(a.view()), rb = folders_->resolve(b.view());
-  struct stat sa, sb;
-  if (ra.status || rb.status || stat(ra.path.c_str(), &sa) != 0 || stat(rb.path.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 }  // namespace kal
