@@ -125,9 +125,9 @@ void TerminalDisplay::resized() {
 void TerminalDisplay::changed(const Console& con) {
   con_ = &con;
   std::uint64_t now = clock();
-  if (poll_input && now - last_poll_ >= kFrameIntervalMs) {
+  if (input && now - last_poll_ >= kFrameIntervalMs) {
     last_poll_ = now;
-    poll_input();  // a safe point too: may end the program on Ctrl-Break
+    input->take();  // a safe point too: may end the program on Ctrl-Break
   } else if (host::signal_pending()) {
     host::service();
   }
