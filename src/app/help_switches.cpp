@@ -9,6 +9,8 @@ namespace {
 // In the program's own German, with the exit codes as the manual has them.
 constexpr std::string_view kUsage =
     R"(Aufruf: kalvisto [-e Kodierung] [Quelldatei] [Zieldatei]
+        kalvisto --show PAGERDATEI
+        kalvisto -x PAGERDATEI | --extract PAGERDATEI
         kalvisto /LIST
         kalvisto --help | /? | --version
 
@@ -22,6 +24,11 @@ kennt); sonst erkennt Kalvisto ihn am Text. Vorher prüft es sich selbst
 auf Virenbefall (Checksummendatei KALVISTO.XXX); /LIST zeigt
 stattdessen die Liste der 177 Viren, die es an ihrer Größe erkennt.
 
+--show blättert eine Pager-Datei im Terminal durch, mit den Tasten des
+Pagers (F1 zeigt sie) auf allen Zeilen des Terminals; -x (--extract)
+schreibt ihren Text als UTF-8 in die Standardausgabe, eine Zeile je
+Datensatz. Beide lesen jede Pager-Datei, die Kalvisto schreibt.
+
 Ist die Eingabe oder die Ausgabe kein Terminal (eine Pipe, ein Skript),
 liest Kalvisto die Tasten aus der Standardeingabe und schreibt am Ende den
 letzten Bildschirm als Text in die Standardausgabe, etwa:
@@ -30,9 +37,10 @@ letzten Bildschirm als Text in die Standardausgabe, etwa:
 
 Exitcodes:
   0        normales Ende nach dem Abschlussbericht; Ende der /LIST-Liste;
-           --help, /? und --version
+           --help, /? und --version; Ende von --show und --extract
   1        Fehler bei einer Datei; fehlgeschlagener Selbsttest
-           (Virenbericht)
+           (Virenbericht); eine Datei, die --show oder --extract nicht
+           lesen kann
   2        Abbruch mit Esc; zu wenig freier Speicherplatz auf dem Laufwerk
   3        zu wenig Speicher beim Start; nach dem Laufzeitfehler-Bericht;
            Absturz (Signale SEGV, BUS, FPE, ILL, ABRT)

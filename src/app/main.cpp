@@ -3,6 +3,7 @@
 #include "app/command_options.h"
 #include "app/help_switches.h"
 #include "app/main_flow.h"
+#include "app/pager_commands.h"
 #include "platform/host.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     bool written = std::fwrite(answer->data(), 1, answer->size(), stdout) == answer->size();
     return std::fflush(stdout) == 0 && written ? 0 : 1;
   }
+  if (auto code = kal::run_pager_command(argc, argv)) return *code;
   kal::CommandLine cl = kal::read_command_line(argc, argv);
   if (!cl.error.empty()) {
     std::fputs(cl.error.c_str(), stderr);

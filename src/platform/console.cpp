@@ -22,8 +22,20 @@ void Console::touched() {
 }
 
 void Console::poke(int index, Cell c) {
-  if (index < 0 || index >= kCols * kRows) return;
-  cells_[index] = c;
+  if (index < 0 || index >= kCols * rows_) return;
+  if (index < kCols * kRows)
+    cells_[index] = c;
+  else
+    below_[index - kCols * kRows] = c;
+  touched();
+}
+
+void Console::set_rows(int n) {
+  if (n < kRows) n = kRows;
+  if (n > kMaxRows) n = kMaxRows;
+  if (n == rows_) return;
+  rows_ = n;
+  below_.assign(static_cast<std::size_t>(kCols) * (n - kRows), Cell{' ', normal_});
   touched();
 }
 
@@ -34,6 +46,8 @@ void Console::load(const Screen& s) {
 
 void Console::text_mode3() {
   mode_ = 3;
+  rows_ = kRows;  // setting a mode gives 25 rows, as on the PC
+  below_.clear();
   wx1_ = 1;
   wy1_ = 1;
   wx2_ = kCols;

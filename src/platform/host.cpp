@@ -1,7 +1,10 @@
 #include "platform/host.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -27,7 +30,41 @@ namespace {
 
 void restore_at_exit() { TerminalSession::emergency_end(false); }
 
+bool g_reader_gone = false;
+
 }  // namespace
+
+CommandOutput write_command_output(std::string_view bytes) {
+  // A closed pipe is told by the write's error, not by a signal.
+  static const bool pipe_signal_ignored = [] {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    return ::sigaction(SIGPIPE, &ignore, nullptr) == 0;
+  }();
+  (void)pipe_signal_ignored;
+  if (g_reader_gone) return CommandOutput::reader_gone;
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDOUT_FILENO, p, left);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      struct pollfd wait = {STDOUT_FILENO, POLLOUT, 0};
+      ::poll(&wait, 1, 100);
+    } else if (n < 0 && errno == EPIPE) {
+      g_reader_gone = true;
+      return CommandOutput::reader_gone;
+    } else {
+      return CommandOutput::failed;
+    }
+  }
+  return CommandOutput::written;
+}
 
 int run_on_host(int argc, char** argv, const std::function<void()>& program) {
   host::install_signals();
@@ -72,15 +109,19 @@ int run_on_host(int argc, char** argv, const std::function<void()>& program) {
     input.end_is_hang_up = true;
     terminal_display.input = &input;
     // A button held through a resize or a stop counts as released: its
-    // release may have come while the screen could not be seen.
-    host::set_resize_handler([&terminal_display, &mouse] {
+    // release may have come while the screen could not be seen. A resize
+    // also ends the wait for input, so a screen laid out on the
+    // terminal's rows is laid out anew.
+    host::set_resize_handler([&terminal_display, &mouse, &input] {
       terminal_display.resized();
       mouse.release_held();
+      input.note_resize();
     });
-    host::set_continue_handler([&session, &terminal_display, &mouse] {
+    host::set_continue_handler([&session, &terminal_display, &mouse, &input] {
       session.resume();
       terminal_display.resized();
       mouse.release_held();
+      input.note_resize();  // the terminal may have changed while stopped
     });
   } else if (session.active()) {
     host::set_continue_handler([&session] { session.resume(); });

@@ -4,9 +4,17 @@
 // gives the terminal back in every case. Returns the exit code.
 
 #include <functional>
+#include <string_view>
 
 namespace kal {
 
 int run_on_host(int argc, char** argv, const std::function<void()>& program);
+
+// What a command writes to stdout (no screen, no terminal of ours). A
+// reader that has gone away (a closed pipe, "| head") takes nothing from
+// the run, as for the screen: the rest is dropped. failed: the output
+// itself could not be written (a full disk).
+enum class CommandOutput { written, reader_gone, failed };
+CommandOutput write_command_output(std::string_view bytes);
 
 }  // namespace kal

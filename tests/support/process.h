@@ -30,6 +30,7 @@ struct ProcessRun {
   std::vector<std::string> env;  // NAME=value, the whole environment
   std::string input;             // standard input; it ends after these bytes
   bool errors_too = false;       // standard error into the output as well
+  bool errors_apart = false;     // standard error collected on its own
   rlim_t file_size_limit = RLIM_INFINITY;  // stands in for a full disk
   int seconds = 120;
 };
@@ -37,6 +38,7 @@ struct ProcessRun {
 struct ProcessResult {
   int code = -1;        // exit code, or 128 + the signal that ended it
   std::string output;   // what it wrote to standard output
+  std::string errors;   // what it wrote to standard error, when collected apart
   bool killed = false;  // it ran past its deadline
   long max_rss_kb = 0;  // the most memory it held
 };
@@ -54,6 +56,7 @@ inline std::vector<std::string> test_environment(const std::string& name, const 
 struct StartedProcess {
   pid_t pid = -1;
   int in = -1, out = -1;  // its standard input and output, our ends
+  int err = -1;           // its standard error, when collected apart
   std::string input;      // what is still to be written to it
   std::chrono::steady_clock::time_point deadline;
 };
@@ -62,11 +65,15 @@ inline StartedProcess start_process(const ProcessRun& run) {
   StartedProcess started;
   // Close-on-exec: a program started beside others must not hold their
   // pipes open, or their input would never end.
-  int in[2], out[2];
+  int in[2], out[2], err[2] = {-1, -1};
   if (pipe2(in, O_CLOEXEC) != 0) return started;
   if (pipe2(out, O_CLOEXEC) != 0) {
     close(in[0]);
     close(in[1]);
+    return started;
+  }
+  if (run.errors_apart && pipe2(err, O_CLOEXEC) != 0) {
+    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
     return started;
   }
   std::vector<std::string> env_s = run.env;
@@ -83,7 +90,9 @@ inline StartedProcess start_process(const ProcessRun& run) {
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
-    if (run.errors_too) {
+    if (run.errors_apart) {
+      dup2(err[1], 2);
+    } else if (run.errors_too) {
       dup2(out[1], 2);
     } else if (int devnull = open("/dev/null", O_WRONLY); devnull >= 0) {
       dup2(devnull, 2);
@@ -106,13 +115,16 @@ inline StartedProcess start_process(const ProcessRun& run) {
   }
   close(in[0]);
   close(out[1]);
+  if (err[1] >= 0) close(err[1]);
   if (pid < 0) {
     close(in[1]);
     close(out[0]);
+    if (err[0] >= 0) close(err[0]);
     return started;
   }
   started.pid = pid;
   started.out = out[0];
+  started.err = err[0];
   started.input = run.input;
   if (run.input.empty()) {
     close(in[1]);
@@ -144,15 +156,17 @@ inline ProcessResult finish_process(StartedProcess& p) {
   sigaction(SIGPIPE, &ignore, &old);
   std::size_t written = 0;
   char buf[65536];
-  for (;;) {
+  // Until the output ends, and the errors when they are collected apart.
+  bool out_open = true;
+  while (out_open || p.err >= 0) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(p.deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       kill(p.pid, SIGKILL);
       r.killed = true;
       break;
     }
-    pollfd fds[2] = {{p.out, POLLIN, 0}, {p.in, POLLOUT, 0}};
-    if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
+    pollfd fds[3] = {{out_open ? p.out : -1, POLLIN, 0}, {p.in, POLLOUT, 0}, {p.err, POLLIN, 0}};
+    if (poll(fds, 3, static_cast<int>(left.count())) <= 0) continue;
     if (p.in >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t n = write(p.in, p.input.data() + written, p.input.size() - written);
       if (n > 0) written += static_cast<std::size_t>(n);
@@ -161,15 +175,27 @@ inline ProcessResult finish_process(StartedProcess& p) {
         p.in = -1;
       }
     }
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+    if (out_open && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       ssize_t n = read(p.out, buf, sizeof buf);
-      if (n <= 0) break;
-      r.output.append(buf, static_cast<std::size_t>(n));
+      if (n <= 0)
+        out_open = false;
+      else
+        r.output.append(buf, static_cast<std::size_t>(n));
+    }
+    if (p.err >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) {
+      ssize_t n = read(p.err, buf, sizeof buf);
+      if (n <= 0) {
+        close(p.err);
+        p.err = -1;
+      } else {
+        r.errors.append(buf, static_cast<std::size_t>(n));
+      }
     }
   }
   if (p.in >= 0) close(p.in);
+  if (p.err >= 0) close(p.err);
   close(p.out);
-  p.in = p.out = -1;
+  p.in = p.out = p.err = -1;
   sigaction(SIGPIPE, &old, nullptr);
   int status = 0;
   rusage usage{};

@@ -206,6 +206,24 @@ TEST(HostKeyboard, AwaitInputSleepsUntilTheInputComes) {
   EXPECT_TRUE(mouse.has_input());
 }
 
+// A resize ends the wait, so a screen laid out on the terminal's rows can
+// be laid out anew; the next wait waits again.
+TEST(HostKeyboard, AResizeEndsTheWaitForInputOnce) {
+  host::install_signals();
+  Pipe p;
+  InputWaiter in(p.fd[0]);
+  HostKeyboard k(in);
+  in.note_resize();
+  k.await_input(false);
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    p.send("y");
+  });
+  k.await_input(false);
+  writer.join();
+  EXPECT_EQ(k.read_key(), 'y');
+}
+
 TEST(HostKeyboard, CtrlCEndsTheProgramAsCtrlBreak) {
   test::FakePc fake;
   Pipe p;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -213,6 +214,10 @@ class Dos {
   // What is known of the folders, this machine's own. Looking a name up
   // reads a folder the first time, also from the const members.
   std::unique_ptr<host_names::Folders> folders_;
+  // The running program's host path, asked of the host once a run: empty
+  // when the host cannot say.
+  const std::string& own_path() const;
+  mutable std::optional<std::string> own_path_;
 };
 
 }  // namespace kal

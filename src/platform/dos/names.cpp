@@ -1,5 +1,6 @@
 #include "platform/dos/names.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -171,8 +172,11 @@ Resolved Folders::resolve(std::string_view name) {
       r.path = join(cur, cp437_to_utf8(p));
       return r;
     }
+    // A folder's reading tells which of its entries are folders; a link,
+    // or an entry made since, is asked of the host.
+    bool folder = !last && kind_of(cur, *m) == DT_DIR;
     cur = join(cur, *m);
-    if (!last && !is_dir(cur)) {
+    if (!last && !folder && !is_dir(cur)) {
       r.status = 3;
       r.path = cur;
       return r;

@@ -93,6 +93,10 @@ class Folders {
   void erased(const std::string& host_path);
   // Every folder is read anew when it is next needed.
   void forget_all();
+  // A name answered from what was read of host_dir has no entry on the
+  // host: true when the folder may have changed since, and is read anew,
+  // so that asking again finds what a fresh reading finds.
+  bool refresh(const std::string& host_dir);
 
  private:
   struct Folder;

@@ -170,7 +170,13 @@ int Dos::find_first(const Str& pattern, std::uint8_t attr_mask, SearchRec& r, Se
       f.name = std::string(name);
     } else {
       auto host = folders_->match_component(dir.path, name);
-      if (!host || !describe(host_names::join(dir.path, *host), *host, f)) return kErrFileNotFound;
+      bool there = host && describe(host_names::join(dir.path, *host), *host, f);
+      // Gone since the folder was read: asked again of a fresh reading.
+      if (!there && host && folders_->refresh(dir.path)) {
+        host = folders_->match_component(dir.path, name);
+        there = host && describe(host_names::join(dir.path, *host), *host, f);
+      }
+      if (!there) return kErrFileNotFound;
       f.name = folders_->dos_name_of(dir.path, *host);
     }
     if (!mask_admits(attr_mask, f.attr)) return kErrFileNotFound;
@@ -213,7 +219,14 @@ int Dos::get_file_attr(const Str& name, std::uint8_t& attr) {
   auto r = folders_->resolve(name.view());
   if (r.status) return r.status;
   Found f;
-  if (!describe(r.path, std::string(host_name_part(r.path)), f)) return kErrFileNotFound;
+  auto there = [&] { return describe(r.path, std::string(host_name_part(r.path)), f); };
+  if (!there()) {
+    // Gone since its folder was read: asked again of a fresh reading.
+    if (!folders_->refresh(host_names::parent_of(r.path))) return kErrFileNotFound;
+    r = folders_->resolve(name.view());
+    if (r.status) return r.status;
+    if (!there()) return kErrFileNotFound;
+  }
   attr = f.attr;
   return 0;
 }

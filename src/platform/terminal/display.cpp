@@ -49,7 +49,7 @@ const char* const kEnlargeHint =
 
 int end_row(const Console& con) {
   int last = 0;
-  for (int row = Console::kRows; row >= 1 && last == 0; --row)
+  for (int row = con.rows(); row >= 1 && last == 0; --row)
     for (int col = 0; col < Console::kCols; ++col) {
       Cell c = con.cell(col, row - 1);
       // A blank on black shows nothing; a coloured blank is part of a window.
@@ -153,9 +153,11 @@ void TerminalDisplay::draw(const Console& con) {
     show_request();
     return;
   }
-  std::string out = writer_.frame(con);
+  std::string out = writer_.frame(con, rows_);
   if (!out.empty()) write_all(fd_, out.data(), out.size());
-  TerminalSession::set_end_row(end_row(con));
+  const int shown = con.rows() < rows_ ? con.rows() : rows_;
+  const int below = end_row(con);
+  TerminalSession::set_end_row(below > shown + 1 ? shown + 1 : below, shown);
 }
 
 }  // namespace kal

@@ -1,6 +1,7 @@
 #pragma once
 // The screen in terminal mode: the cell buffer drawn in the top-left 80x25
-// cells of the terminal, as the difference against the last frame sent.
+// cells of the terminal (or as many rows as a screen of more rows has, as
+// far as the terminal's rows go), as the difference against the last frame sent.
 // While the program writes, it draws at most about 30 times a second; a
 // flush (before every wait) draws at once. A terminal smaller than 80x25
 // gets a plain request to enlarge it instead (keys typed meanwhile are
@@ -33,6 +34,7 @@ class TerminalDisplay : public Display, public InputWaiter::Screen {
 
   void changed(const Console& con) override;
   void flush(const Console& con) override;
+  int rows() const override { return rows_; }
   // After SIGWINCH: learn the new size and draw everything anew.
   void resized();
   // The terminal is smaller than 80x25: the request to enlarge it shows
@@ -79,8 +81,8 @@ extern const char* const kEnlargeHint;
 std::string fitted(const std::string& text, int cols);
 
 // The row (1-based) below the last row written: the cursor's row, or the
-// row below the last one that shows anything, whichever is lower; 26 when
-// that is past the screen.
+// row below the last one that shows anything, whichever is lower; one past
+// the screen's rows (26 on 25 rows) when that is past the screen.
 int end_row(const Console& con);
 
 }  // namespace kal

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/terminal/input_parser.h"
@@ -48,6 +49,11 @@ class InputWaiter {
   // model that the reports go to.
   void watches(const Screen& screen) { screen_ = &screen; }
   void feeds(TerminalMouse& mouse) { mouse_ = &mouse; }
+  // The terminal has changed its size (noted at the safe point of the
+  // signal): the next wait for input of the keyboard's returns, so a
+  // screen laid out on the terminal's rows is laid out anew.
+  void note_resize() { resized_ = true; }
+  bool take_resize() { return std::exchange(resized_, false); }
   // Terminal mode: the input ending means the terminal has gone away, and
   // the program ends as on a hang-up instead of waiting for a mouse that
   // can no longer come.
@@ -97,6 +103,7 @@ class InputWaiter {
   TerminalMouse* mouse_ = nullptr;
   bool mouse_came_ = false;
   bool bytes_unseen_ = false;  // the last bytes read came unseen
+  bool resized_ = false;
 };
 
 }  // namespace kal

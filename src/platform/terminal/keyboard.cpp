@@ -35,13 +35,14 @@ bool HostKeyboard::scripted() const { return ::isatty(input_.fd()) == 0; }
 
 void HostKeyboard::await_input(bool mouse) {
   for (;;) {
+    if (input_.take_resize()) return;
     if (input_.has_key() || (mouse && input_.mouse_has_input())) return;
     if (input_.input_over()) {
       host::service();
       return;
     }
     // Blocks until bytes come (or a pending ESC's timeout), or a signal
-    // wakes it; a resize is served inside and the wait goes on.
+    // wakes it; a resize is served inside and ends the wait.
     input_.wait(-1);
   }
 }
