@@ -107,7 +107,7 @@ template <class Operation>
 void with_boxes(const Str& name, Operation operation) {
   Dos& dos = pc().dos;
   DosFile f;
-  dos.assign(f, name);
+  dos.bind(f, name);
   if (dos.io_result() != 0) {
     operator_error_box(5);
     return;
@@ -130,7 +130,7 @@ std::vector<std::uint8_t> read_file(const Str& name, std::int64_t most) {
   Dos& dos = pc().dos;
   std::vector<std::uint8_t> b(static_cast<std::size_t>(std::max<std::int64_t>(most, 0)));
   DosFile f;
-  dos.assign(f, name);
+  dos.bind(f, name);
   const int mode = dos.file_mode;
   dos.file_mode = 0;
   dos.reset(f, 1);
@@ -145,7 +145,7 @@ std::vector<std::uint8_t> read_file(const Str& name, std::int64_t most) {
 bool write_file(const Str& name, const std::vector<std::uint8_t>& b) {
   Dos& dos = pc().dos;
   DosFile f;
-  dos.assign(f, name);
+  dos.bind(f, name);
   dos.rewrite(f, 1);
   int n = dos.io_result() == 0 ? dos.block_write(f, b.data(), static_cast<int>(b.size())) : -1;
   dos.close(f);
@@ -177,7 +177,7 @@ class WorkFiles {
     Dos& dos = pc().dos;
     for (const Str& ext : {Str(".COM"), Str(".EXE"), Str(".OLD")}) {
       DosFile f;
-      dos.assign(f, stem_ + ext);
+      dos.bind(f, stem_ + ext);
       if (file_exists(stem_ + ext)) dos.erase(f);
       dos.clear_io_result();
     }

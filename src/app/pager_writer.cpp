@@ -68,7 +68,7 @@ class LineCounter {
 // ends.
 bool open_source(DosFile& source, const Str& name) {
   Dos& dos = pc().dos;
-  dos.assign(source, name);
+  dos.bind(source, name);
   if (dos.io_result() == 0) {
     const int mode = dos.file_mode;
     dos.file_mode = 0;
@@ -84,7 +84,7 @@ bool open_source(DosFile& source, const Str& name) {
 // The new target, beside an older one, which it replaces only when whole.
 bool open_target(DosFile& target, const Str& name) {
   Dos& dos = pc().dos;
-  dos.assign(target, name);
+  dos.bind(target, name);
   dos.rewrite_replacing(target, 1);
   if (dos.io_result() == 0) return true;
   dos.clear_io_result();

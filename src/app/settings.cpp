@@ -82,7 +82,7 @@ void read_settings() {
   Dos& dos = pc().dos;
   std::uint8_t bytes[Settings::kRecordSize];
   DosFile f;
-  dos.assign(f, state.file_name);
+  dos.bind(f, state.file_name);
   dos.reset(f, 1);
   int n = dos.block_read(f, bytes, Settings::kRecordSize);
   dos.close(f);
@@ -111,7 +111,7 @@ void save_settings(const Str& source, const Str& target, int margin) {
   dos.clear_io_result();
   Settings::Record rec = s.encode();
   DosFile f;
-  dos.assign(f, file_name);
+  dos.bind(f, file_name);
   dos.rewrite_replacing(f, Settings::kRecordSize);
   bool saved = dos.io_result() == 0;
   if (saved) {

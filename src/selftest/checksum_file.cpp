@@ -22,7 +22,7 @@ bool read_checksum_file(const Str& path, ChecksumValues& values) {
     return false;
 
   DosFile file;
-  dos.assign(file, path);
+  dos.bind(file, path);
   dos.reset_text(file);
   if (dos.io_result() != 0) return false;
 

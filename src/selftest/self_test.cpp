@@ -75,7 +75,7 @@ std::uint32_t byte_sum_of(const Str& path, const SearchRec& entry) {
   if ((entry.attr & (kAttrSystem | kAttrVolume | kAttrDirectory)) != 0) return 0;
   Dos& dos = pc().dos;
   DosFile file;
-  dos.assign(file, path);
+  dos.bind(file, path);
   dos.reset(file, 1);
   Heap::Buffer buffer = pc().heap.take(kSumBufferBytes, kSumReadBytes);
   std::uint32_t total = 0;

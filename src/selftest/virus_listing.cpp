@@ -54,7 +54,7 @@ void virus_listing() {
   // through to its end without showing anything.
   DosFile printer;
   if (to_printer) {
-    dos.assign(printer, "LPT1");
+    dos.bind(printer, "LPT1");
     dos.rewrite_text(printer);
   }
   auto line = [&](const Str& s) {

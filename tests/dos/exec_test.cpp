@@ -113,7 +113,7 @@ class PrinterTest : public ExecTest {
   }
   int print(const std::vector<std::string>& lines) {
     DosFile lpt;
-    dos.assign(lpt, "LPT1");
+    dos.bind(lpt, "LPT1");
     dos.rewrite_text(lpt);
     EXPECT_EQ(dos.pending_io(), 0);
     for (const auto& l : lines) dos.writeln_text(lpt, Str(std::string_view(l)));
@@ -140,7 +140,7 @@ TEST_F(PrinterTest, WithoutASpoolerThePrinterIsSwitchedOff) {
   fs::create_directory(dir_ / "empty");
   ScopedEnv path("PATH", (dir_ / "empty").c_str());
   DosFile lpt;
-  dos.assign(lpt, "LPT1");
+  dos.bind(lpt, "LPT1");
   dos.rewrite_text(lpt);
   EXPECT_EQ(dos.io_result(), 0);
   dos.writeln_text(lpt, "Zeile");

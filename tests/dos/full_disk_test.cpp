@@ -24,7 +24,7 @@ TEST_F(FullDisk, TheWriteThatPassesTheLimitFails) {
   setrlimit(RLIMIT_FSIZE, &small);
 
   DosFile f;
-  dos.assign(f, "full.bin");
+  dos.bind(f, "full.bin");
   dos.rewrite(f, 1);
   int failed_at = -1;
   for (int k = 0; k < 12 && failed_at < 0; ++k) {

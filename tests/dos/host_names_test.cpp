@@ -124,7 +124,7 @@ TEST_F(HostNamesTest, ARunsFoldersAnswerAsAFreshReadingDoes) {
 
   // The program's own file, found under any spelling.
   DosFile f;
-  dos.assign(f, "New.txt");
+  dos.bind(f, "New.txt");
   dos.rewrite(f, 1);
   dos.close(f);
   ASSERT_EQ(dos.io_result(), 0);

@@ -91,7 +91,7 @@ class Dos {
   const int* io_cell() const { return &io_; }
 
   // --- files ---
-  void assign(DosFile& f, const Str& name);
+  void bind(DosFile& f, const Str& name);
   void reset(DosFile& f, int record_size);    // open existing, with file_mode
   // The access reset() asks for, as the DOS file mode has it: 2 read and
   // write (the default), 0 read only, 1 write only. With 2, a file that the

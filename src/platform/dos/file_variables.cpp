@@ -112,7 +112,7 @@ bool DosFile::is_open() const { return impl_->mode != Impl::Mode::kClosed; }
 
 // ---------------------------------------------------------------- opening
 
-void Dos::assign(DosFile& f, const Str& name) {
+void Dos::bind(DosFile& f, const Str& name) {
   f.impl_->close();  // a variable bound anew forgets its old file
   f.name_ = name;
 }
