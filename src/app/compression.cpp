@@ -133,7 +133,7 @@ std::vector<std::uint8_t> read_file(const Str& name, std::int64_t most) {
   dos.bind(f, name);
   const int mode = dos.file_mode;
   dos.file_mode = 0;
-  dos.reset(f, 1);
+  dos.open(f, 1);
   dos.file_mode = mode;
   int n = dos.io_result() == 0 ? dos.block_read(f, b.data(), static_cast<int>(b.size())) : 0;
   dos.close(f);

@@ -27,7 +27,7 @@ PagerStub::Load PagerStub::load(const StubMark& mark) {
   DosFile file;
   dos.bind(file, name);
   if (dos.io_result() != 0) return Load::not_found;
-  dos.reset(file, 1);
+  dos.open(file, 1);
   if (dos.io_result() != 0) return Load::cannot_open;
 
   buffer_ = pc().heap.take(kStubMax);

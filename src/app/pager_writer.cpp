@@ -72,7 +72,7 @@ bool open_source(DosFile& source, const Str& name) {
   if (dos.io_result() == 0) {
     const int mode = dos.file_mode;
     dos.file_mode = 0;
-    dos.reset(source, 1);
+    dos.open(source, 1);
     dos.file_mode = mode;
   }
   if (dos.io_result() == 0) return true;

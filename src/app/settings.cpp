@@ -83,7 +83,7 @@ void read_settings() {
   std::uint8_t bytes[Settings::kRecordSize];
   DosFile f;
   dos.bind(f, state.file_name);
-  dos.reset(f, 1);
+  dos.open(f, 1);
   int n = dos.block_read(f, bytes, Settings::kRecordSize);
   dos.close(f);
   int io = dos.io_result();

@@ -23,7 +23,7 @@ bool read_checksum_file(const Str& path, ChecksumValues& values) {
 
   DosFile file;
   dos.bind(file, path);
-  dos.reset_text(file);
+  dos.open_text(file);
   if (dos.io_result() != 0) return false;
 
   // A failed read leaves its code in the I/O result, fetched once after the

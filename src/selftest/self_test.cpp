@@ -76,7 +76,7 @@ std::uint32_t byte_sum_of(const Str& path, const SearchRec& entry) {
   Dos& dos = pc().dos;
   DosFile file;
   dos.bind(file, path);
-  dos.reset(file, 1);
+  dos.open(file, 1);
   Heap::Buffer buffer = pc().heap.take(kSumBufferBytes, kSumReadBytes);
   std::uint32_t total = 0;
   // A file that keeps growing while it is read cannot keep the sum going

@@ -13,18 +13,18 @@ class FileRulesTest : public DosTest {};
 TEST_F(FileRulesTest, IoResultIsOneCellFetchedAndReset) {
   DosFile f;
   dos.bind(f, "missing.txt");
-  dos.reset_text(f);
+  dos.open_text(f);
   EXPECT_EQ(dos.pending_io(), kErrFileNotFound);
   dos.bind(f, "nodir\\missing.txt");
-  dos.reset(f, 1);  // a later failure overwrites the earlier one
+  dos.open(f, 1);  // a later failure overwrites the earlier one
   EXPECT_EQ(dos.io_result(), kErrPathNotFound);
   EXPECT_EQ(dos.io_result(), 0);
 
   write("ok.txt", "x");
   dos.bind(f, "missing.txt");
-  dos.reset_text(f);
+  dos.open_text(f);
   dos.bind(f, "ok.txt");
-  dos.reset_text(f);  // a success leaves the earlier failure standing
+  dos.open_text(f);  // a success leaves the earlier failure standing
   EXPECT_EQ(dos.io_result(), kErrFileNotFound);
   dos.close(f);
 }
@@ -33,7 +33,7 @@ TEST_F(FileRulesTest, PendingResultStopsTextReadsAndWrites) {
   write("in.txt", "first\r\nsecond\r\n");
   DosFile in, out;
   dos.bind(in, "in.txt");
-  dos.reset_text(in);
+  dos.open_text(in);
   dos.bind(out, "out.txt");
   dos.rewrite_text(out);
   ASSERT_EQ(dos.io_result(), 0);
@@ -73,7 +73,7 @@ TEST_F(FileRulesTest, FilesNotOpenFailWith103AndMoveNothing) {
   // The wrong direction of a text file.
   write("in.txt", "a");
   dos.bind(f, "in.txt");
-  dos.reset_text(f);
+  dos.open_text(f);
   dos.writeln_text(f, "x");
   EXPECT_EQ(dos.io_result(), kErrNotOutput);
   dos.rewrite_text(f);
@@ -94,13 +94,13 @@ TEST_F(FileRulesTest, RecordsMovedAreCounted) {
 
   write("data.bin", std::string(25, 'q'));
   char buf[64] = {};
-  dos.reset(f, 10);
+  dos.open(f, 10);
   EXPECT_EQ(dos.block_read(f, buf, 5), 2);  // two whole records, the part of a third is read
   EXPECT_EQ(buf[24], 'q');
   EXPECT_EQ(dos.block_read(f, buf, 5), 0);
   dos.close(f);
 
-  dos.reset(f, 1);
+  dos.open(f, 1);
   EXPECT_EQ(dos.block_read(f, buf, 64), 25);
   EXPECT_EQ(dos.io_result(), 0);
   dos.close(f);
@@ -115,7 +115,7 @@ TEST_F(FileRulesTest, ReadOnlyFilesOpenForReadingOnly) {
   for (int mode : {2, 0}) {
     SCOPED_TRACE(mode);
     dos.file_mode = mode;
-    dos.reset(f, 1);
+    dos.open(f, 1);
     ASSERT_EQ(dos.io_result(), 0);
     char buf[2];
     EXPECT_EQ(dos.block_read(f, buf, 2), 2);
@@ -125,7 +125,7 @@ TEST_F(FileRulesTest, ReadOnlyFilesOpenForReadingOnly) {
     EXPECT_EQ(dos.io_result(), 0);
   }
   dos.file_mode = 2;
-  dos.reset_text(f);
+  dos.open_text(f);
   EXPECT_EQ(dos.io_result(), 0);
   dos.close(f);
   using Open = void (Dos::*)(DosFile&);
@@ -150,7 +150,7 @@ TEST_F(FileRulesTest, RunningProgramOpensForReadingItsBytes) {
   Str self = dos.dos_path(exe);
   DosFile f;
   dos.bind(f, self);
-  dos.reset(f, 1);
+  dos.open(f, 1);
   ASSERT_EQ(dos.io_result(), 0);
   char head[4];
   EXPECT_EQ(dos.block_read(f, head, 4), 4);
@@ -177,7 +177,7 @@ TEST_F(FileRulesTest, WhatIsNoPlainFileIsRefusedWithoutWaiting) {
 
   using Open = void (Dos::*)(DosFile&);
   const std::pair<const char*, Open> opens[] = {
-      {"reset_text", &Dos::reset_text}, {"rewrite_text", &Dos::rewrite_text}, {"append_text", &Dos::append_text}};
+      {"open_text", &Dos::open_text}, {"rewrite_text", &Dos::rewrite_text}, {"append_text", &Dos::append_text}};
   for (const char* name : {"SUB", "PIPE", "SOCK", "/dev/null", "/dev/zero"}) {
     DosFile f;
     dos.bind(f, Str(std::string_view(name)));
@@ -187,7 +187,7 @@ TEST_F(FileRulesTest, WhatIsNoPlainFileIsRefusedWithoutWaiting) {
       EXPECT_EQ(dos.io_result(), kErrAccessDenied);
       EXPECT_FALSE(f.is_open());
     }
-    dos.reset(f, 1);
+    dos.open(f, 1);
     EXPECT_EQ(dos.io_result(), kErrAccessDenied) << name;
     dos.rewrite(f, 1);
     EXPECT_EQ(dos.io_result(), kErrAccessDenied) << name;
@@ -205,7 +205,7 @@ TEST_F(FileRulesTest, NulSwallowsWritesAndReadsNothing) {
   dos.close(f);
   EXPECT_EQ(dos.io_result(), 0);
   dos.bind(f, "nul.txt");
-  dos.reset_text(f);
+  dos.open_text(f);
   EXPECT_TRUE(dos.eof(f));
   dos.close(f);
   EXPECT_EQ(dos.io_result(), 0);

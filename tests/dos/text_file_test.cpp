@@ -14,7 +14,7 @@ class TextFileTest : public DosTest {
     write("in.txt", bytes);
     DosFile f;
     dos.bind(f, "IN.TXT");
-    dos.reset_text(f);
+    dos.open_text(f);
     EXPECT_EQ(dos.io_result(), 0);
     std::vector<std::string> out;
     while (!dos.eof(f) && out.size() < most) out.push_back(dos.read_line(f).str());

@@ -92,13 +92,13 @@ class Dos {
 
   // --- files ---
   void bind(DosFile& f, const Str& name);
-  void reset(DosFile& f, int record_size);    // open existing, with file_mode
-  // The access reset() asks for, as the DOS file mode has it: 2 read and
+  void open(DosFile& f, int record_size);     // an existing file, with file_mode
+  // The access open() asks for, as the DOS file mode has it: 2 read and
   // write (the default), 0 read only, 1 write only. With 2, a file that the
   // user may only read opens for reading, and writing it fails with 5.
   int file_mode = 2;
   void rewrite(DosFile& f, int record_size);  // create or truncate
-  void reset_text(DosFile& f);                // text, read only
+  void open_text(DosFile& f);                 // text, read only
   void rewrite_text(DosFile& f);              // text, create or truncate
   void append_text(DosFile& f);               // text, append (Ctrl-Z cut)
   // Records moved; a failure sets the I/O result.

@@ -117,7 +117,7 @@ void Dos::bind(DosFile& f, const Str& name) {
   f.name_ = name;
 }
 
-void Dos::reset(DosFile& f, int record_size) {
+void Dos::open(DosFile& f, int record_size) {
   f.impl_->close();
   f.impl_->record_size = record_size > 0 ? record_size : 128;
   int access = file_mode == 0 ? O_RDONLY : file_mode == 1 ? O_WRONLY : O_RDWR;
@@ -130,7 +130,7 @@ void Dos::rewrite(DosFile& f, int record_size) {
   set_io(host_drive::open(*folders_, *f.impl_, f.name_, {Mode::kRecord, O_RDWR | O_CREAT | O_TRUNC, Op::kCreate, false}));
 }
 
-void Dos::reset_text(DosFile& f) {
+void Dos::open_text(DosFile& f) {
   f.impl_->close();
   set_io(host_drive::open(*folders_, *f.impl_, f.name_, {Mode::kTextIn, O_RDONLY, Op::kOpen, false}));
 }
