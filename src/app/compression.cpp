@@ -146,7 +146,7 @@ bool write_file(const Str& name, const std::vector<std::uint8_t>& b) {
   Dos& dos = pc().dos;
   DosFile f;
   dos.bind(f, name);
-  dos.rewrite(f, 1);
+  dos.create(f, 1);
   int n = dos.io_result() == 0 ? dos.block_write(f, b.data(), static_cast<int>(b.size())) : -1;
   dos.close(f);
   return dos.io_result() == 0 && n == static_cast<int>(b.size());

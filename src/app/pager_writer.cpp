@@ -85,7 +85,7 @@ bool open_source(DosFile& source, const Str& name) {
 bool open_target(DosFile& target, const Str& name) {
   Dos& dos = pc().dos;
   dos.bind(target, name);
-  dos.rewrite_replacing(target, 1);
+  dos.create_replacing(target, 1);
   if (dos.io_result() == 0) return true;
   dos.clear_io_result();
   return false;

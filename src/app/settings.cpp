@@ -112,7 +112,7 @@ void save_settings(const Str& source, const Str& target, int margin) {
   Settings::Record rec = s.encode();
   DosFile f;
   dos.bind(f, file_name);
-  dos.rewrite_replacing(f, Settings::kRecordSize);
+  dos.create_replacing(f, Settings::kRecordSize);
   bool saved = dos.io_result() == 0;
   if (saved) {
     int written = dos.block_write(f, rec.data(), 1);

@@ -55,7 +55,7 @@ void virus_listing() {
   DosFile printer;
   if (to_printer) {
     dos.bind(printer, "LPT1");
-    dos.rewrite_text(printer);
+    dos.create_text(printer);
   }
   auto line = [&](const Str& s) {
     if (to_printer) {

@@ -227,7 +227,7 @@ TEST_F(BigFolderTest, ASearchUnderWayGoesOnOverTheNamesItBeganWith) {
     if (shown.size() != 50) continue;
     DosFile f;
     dos.bind(f, "ZZ NEU.TXT");
-    dos.rewrite(f, 1);
+    dos.create(f, 1);
     dos.close(f);
     dos.bind(f, Str(std::string_view(all[60])));
     dos.erase(f);
@@ -249,7 +249,7 @@ TEST_F(BigFolderTest, TheProgramsOwnChangesShowAsAFreshReadingShowsThem) {
     return [name](Dos& d) {
       DosFile f;
       d.bind(f, Str(name));
-      d.rewrite(f, 1);
+      d.create(f, 1);
       d.close(f);
     };
   };

@@ -114,7 +114,7 @@ class PrinterTest : public ExecTest {
   int print(const std::vector<std::string>& lines) {
     DosFile lpt;
     dos.bind(lpt, "LPT1");
-    dos.rewrite_text(lpt);
+    dos.create_text(lpt);
     EXPECT_EQ(dos.pending_io(), 0);
     for (const auto& l : lines) dos.writeln_text(lpt, Str(std::string_view(l)));
     dos.close(lpt);
@@ -141,7 +141,7 @@ TEST_F(PrinterTest, WithoutASpoolerThePrinterIsSwitchedOff) {
   ScopedEnv path("PATH", (dir_ / "empty").c_str());
   DosFile lpt;
   dos.bind(lpt, "LPT1");
-  dos.rewrite_text(lpt);
+  dos.create_text(lpt);
   EXPECT_EQ(dos.io_result(), 0);
   dos.writeln_text(lpt, "Zeile");
   EXPECT_EQ(dos.io_result(), 160);

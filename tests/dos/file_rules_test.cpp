@@ -35,7 +35,7 @@ TEST_F(FileRulesTest, PendingResultStopsTextReadsAndWrites) {
   dos.bind(in, "in.txt");
   dos.open_text(in);
   dos.bind(out, "out.txt");
-  dos.rewrite_text(out);
+  dos.create_text(out);
   ASSERT_EQ(dos.io_result(), 0);
 
   dos.set_io(kErrDiskRead);
@@ -76,7 +76,7 @@ TEST_F(FileRulesTest, FilesNotOpenFailWith103AndMoveNothing) {
   dos.open_text(f);
   dos.writeln_text(f, "x");
   EXPECT_EQ(dos.io_result(), kErrNotOutput);
-  dos.rewrite_text(f);
+  dos.create_text(f);
   dos.read_line(f);
   EXPECT_EQ(dos.io_result(), kErrNotInput);
   dos.close(f);
@@ -85,7 +85,7 @@ TEST_F(FileRulesTest, FilesNotOpenFailWith103AndMoveNothing) {
 TEST_F(FileRulesTest, RecordsMovedAreCounted) {
   DosFile f;
   dos.bind(f, "data.bin");
-  dos.rewrite(f, 10);
+  dos.create(f, 10);
   std::string bytes(25, 'r');
   EXPECT_EQ(dos.block_write(f, bytes.data(), 2), 2);
   dos.close(f);
@@ -129,11 +129,11 @@ TEST_F(FileRulesTest, ReadOnlyFilesOpenForReadingOnly) {
   EXPECT_EQ(dos.io_result(), 0);
   dos.close(f);
   using Open = void (Dos::*)(DosFile&);
-  for (Open writing : {Open(&Dos::rewrite_text), Open(&Dos::append_text)}) {
+  for (Open writing : {Open(&Dos::create_text), Open(&Dos::append_text)}) {
     (dos.*writing)(f);
     EXPECT_EQ(dos.io_result(), kErrAccessDenied);
   }
-  dos.rewrite(f, 1);
+  dos.create(f, 1);
   EXPECT_EQ(dos.io_result(), kErrAccessDenied);
   dos.erase(f);
   EXPECT_EQ(dos.io_result(), kErrAccessDenied);
@@ -177,7 +177,7 @@ TEST_F(FileRulesTest, WhatIsNoPlainFileIsRefusedWithoutWaiting) {
 
   using Open = void (Dos::*)(DosFile&);
   const std::pair<const char*, Open> opens[] = {
-      {"open_text", &Dos::open_text}, {"rewrite_text", &Dos::rewrite_text}, {"append_text", &Dos::append_text}};
+      {"open_text", &Dos::open_text}, {"create_text", &Dos::create_text}, {"append_text", &Dos::append_text}};
   for (const char* name : {"SUB", "PIPE", "SOCK", "/dev/null", "/dev/zero"}) {
     DosFile f;
     dos.bind(f, Str(std::string_view(name)));
@@ -189,7 +189,7 @@ TEST_F(FileRulesTest, WhatIsNoPlainFileIsRefusedWithoutWaiting) {
     }
     dos.open(f, 1);
     EXPECT_EQ(dos.io_result(), kErrAccessDenied) << name;
-    dos.rewrite(f, 1);
+    dos.create(f, 1);
     EXPECT_EQ(dos.io_result(), kErrAccessDenied) << name;
   }
   EXPECT_TRUE(fs::is_directory(dir_ / "sub"));
@@ -200,7 +200,7 @@ TEST_F(FileRulesTest, WhatIsNoPlainFileIsRefusedWithoutWaiting) {
 TEST_F(FileRulesTest, NulSwallowsWritesAndReadsNothing) {
   DosFile f;
   dos.bind(f, "C:\\NUL");
-  dos.rewrite_text(f);
+  dos.create_text(f);
   dos.writeln_text(f, "gone");
   dos.close(f);
   EXPECT_EQ(dos.io_result(), 0);
@@ -215,14 +215,14 @@ TEST_F(FileRulesTest, NulSwallowsWritesAndReadsNothing) {
 TEST_F(FileRulesTest, CreatedFilesKeepTheSpellingGiven) {
   DosFile f;
   dos.bind(f, "Mein Brief.COM");
-  dos.rewrite(f, 1);
+  dos.create(f, 1);
   dos.close(f);
   EXPECT_EQ(dos.io_result(), 0);
   EXPECT_TRUE(exists("Mein Brief.COM"));
   // Written again under another letter case, it is the same file.
   write("out.com", "old");
   dos.bind(f, "OUT.COM");
-  dos.rewrite_text(f);
+  dos.create_text(f);
   dos.write_text(f, "new");
   dos.close(f);
   EXPECT_EQ(read("out.com"), "new");

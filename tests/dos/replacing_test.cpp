@@ -26,7 +26,7 @@ class Replacing : public DosTest {
   // Opens the new file for name and writes bytes into it.
   void start(DosFile& f, const Str& name, const std::string& bytes) {
     dos.bind(f, name);
-    dos.rewrite_replacing(f, 1);
+    dos.create_replacing(f, 1);
     ASSERT_EQ(dos.io_result(), 0);
     ASSERT_EQ(dos.block_write(f, bytes.data(), static_cast<int>(bytes.size())), static_cast<int>(bytes.size()));
     ASSERT_EQ(dos.io_result(), 0);
@@ -72,7 +72,7 @@ TEST_F(Replacing, AnUncommittedFileLeavesNothing) {
   } cases[] = {
       {"closed", [](Dos& d, DosFile& f) { d.close(f); }},
       {"bound anew", [](Dos& d, DosFile& f) { d.bind(f, "OTHER.COM"); }},
-      {"opened anew", [](Dos& d, DosFile& f) { d.rewrite_replacing(f, 1); }},
+      {"opened anew", [](Dos& d, DosFile& f) { d.create_replacing(f, 1); }},
       {"gone out of scope", nullptr},
   };
   for (const Case& c : cases) {
@@ -147,7 +147,7 @@ TEST_F(Replacing, WhatMayNotBeReplacedIsRefusedAndStays) {
   for (auto& c : cases) {
     DosFile f;
     dos.bind(f, Str(std::string_view(c.name)));
-    dos.rewrite_replacing(f, 1);
+    dos.create_replacing(f, 1);
     EXPECT_EQ(dos.io_result(), c.code) << c.name;
     EXPECT_FALSE(f.is_open()) << c.name;
   }
@@ -161,7 +161,7 @@ TEST_F(Replacing, WhatMayNotBeReplacedIsRefusedAndStays) {
   int code = as_other_user([this] {
     DosFile f;
     dos.bind(f, "SCHUTZ.COM");
-    dos.rewrite_replacing(f, 1);
+    dos.create_replacing(f, 1);
     return dos.io_result() == kErrAccessDenied && !f.is_open();
   });
   EXPECT_EQ(code, 0);
@@ -185,7 +185,7 @@ TEST_F(Replacing, AFullDiskFailsTheWriteAndKeepsTheOldFile) {
   const Str name = host_names::dos_form((disk / "OUT.COM").string());
   DosFile f;
   dos.bind(f, name);
-  dos.rewrite_replacing(f, 1);
+  dos.create_replacing(f, 1);
   ASSERT_EQ(dos.io_result(), 0);
   std::string chunk(64 * 1024, 'x');
   int failed = 0;

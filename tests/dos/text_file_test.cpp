@@ -105,7 +105,7 @@ TEST_F(TextFileTest, ManyLoadsOfMixedLines) {
 TEST_F(TextFileTest, WritingUsesCrLf) {
   DosFile f;
   dos.bind(f, "out.txt");
-  dos.rewrite_text(f);
+  dos.create_text(f);
   dos.write_text(f, "Zeile ");
   dos.writeln_text(f, "eins");
   dos.writeln_text(f);
@@ -118,7 +118,7 @@ TEST_F(TextFileTest, WritingUsesCrLf) {
 TEST_F(TextFileTest, LargeOutputGoesThroughTheBuffer) {
   DosFile f;
   dos.bind(f, "big.txt");
-  dos.rewrite_text(f);
+  dos.create_text(f);
   Str line = Str::of('x', 78);
   for (int i = 0; i < 20000; ++i) dos.writeln_text(f, line);
   dos.close(f);

@@ -29,7 +29,7 @@ struct DosFile::Impl {
   std::size_t pos = 0, len = 0;
   bool at_end = false;
 
-  // A new file that is to replace another (Dos::rewrite_replacing): the
+  // A new file that is to replace another (Dos::create_replacing): the
   // host path it takes when committed, and its temporary name on the host,
   // empty while it has none (an unnamed file). Closed without the commit,
   // it is dropped.

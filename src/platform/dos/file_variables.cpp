@@ -124,7 +124,7 @@ void Dos::open(DosFile& f, int record_size) {
   set_io(host_drive::open(*folders_, *f.impl_, f.name_, {Mode::kRecord, access, Op::kOpen, false}));
 }
 
-void Dos::rewrite(DosFile& f, int record_size) {
+void Dos::create(DosFile& f, int record_size) {
   f.impl_->close();
   f.impl_->record_size = record_size > 0 ? record_size : 128;
   set_io(host_drive::open(*folders_, *f.impl_, f.name_, {Mode::kRecord, O_RDWR | O_CREAT | O_TRUNC, Op::kCreate, false}));
@@ -135,7 +135,7 @@ void Dos::open_text(DosFile& f) {
   set_io(host_drive::open(*folders_, *f.impl_, f.name_, {Mode::kTextIn, O_RDONLY, Op::kOpen, false}));
 }
 
-void Dos::rewrite_text(DosFile& f) {
+void Dos::create_text(DosFile& f) {
   f.impl_->close();
   set_io(host_drive::open(*folders_, *f.impl_, f.name_, {Mode::kTextOut, O_WRONLY | O_CREAT | O_TRUNC, Op::kCreate, false}));
 }

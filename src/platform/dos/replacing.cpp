@@ -135,11 +135,11 @@ int replaceable(host_names::Folders& folders, const Str& name, std::string& path
 
 }  // namespace
 
-void Dos::rewrite_replacing(DosFile& f, int record_size) {
+void Dos::create_replacing(DosFile& f, int record_size) {
   DosFile::Impl& d = *f.impl_;
   d.close();
   if (host_drive::device_of(*folders_, f.name_) != host_drive::Device::kNone) {
-    rewrite(f, record_size);  // a device has nothing to replace
+    create(f, record_size);  // a device has nothing to replace
     return;
   }
   d.record_size = record_size > 0 ? record_size : 128;
