@@ -142,13 +142,13 @@ PagerResult write_records(DosFile& source, PagerForm& form, const PagerJob& job,
   // Until the end of the bytes, or a Ctrl-Z that ends the text.
   for (bool more = true; more && !records.failed();) {
     const int n = dos.block_read(source, piece.data(), kReadPiece);
-    if (dos.pending_io() != 0 || n <= 0) break;
+    if (dos.peek_io_result() != 0 || n <= 0) break;
     more = text.feed({piece.data(), static_cast<std::size_t>(n)}, records);
   }
-  if (dos.pending_io() == 0 && !records.failed()) text.finish(records);
+  if (dos.peek_io_result() == 0 && !records.failed()) text.finish(records);
   PagerResult result = PagerResult::done;
   if (records.failed()) result = PagerResult::target_failed;
-  if (dos.pending_io() != 0) {
+  if (dos.peek_io_result() != 0) {
     dos.clear_io_result();
     result = PagerResult::source_failed;
   }

@@ -115,7 +115,7 @@ class PrinterTest : public ExecTest {
     DosFile lpt;
     dos.bind(lpt, "LPT1");
     dos.create_text(lpt);
-    EXPECT_EQ(dos.pending_io(), 0);
+    EXPECT_EQ(dos.peek_io_result(), 0);
     for (const auto& l : lines) dos.writeln_text(lpt, Str(std::string_view(l)));
     dos.close(lpt);
     return dos.io_result();

@@ -14,7 +14,7 @@ TEST_F(FileRulesTest, IoResultIsOneCellFetchedAndReset) {
   DosFile f;
   dos.bind(f, "missing.txt");
   dos.open_text(f);
-  EXPECT_EQ(dos.pending_io(), kErrFileNotFound);
+  EXPECT_EQ(dos.peek_io_result(), kErrFileNotFound);
   dos.bind(f, "nodir\\missing.txt");
   dos.open(f, 1);  // a later failure overwrites the earlier one
   EXPECT_EQ(dos.io_result(), kErrPathNotFound);

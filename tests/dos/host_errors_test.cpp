@@ -55,7 +55,7 @@ TEST_F(FullDiskTest, WritesThatDoNotFitAreWriteErrors) {
   DosFile f;
   dos.bind(f, "text.txt");
   dos.create_text(f);
-  for (int i = 0; i < 1000 && dos.pending_io() == 0; ++i) dos.writeln_text(f, Str::of('t', 98));
+  for (int i = 0; i < 1000 && dos.peek_io_result() == 0; ++i) dos.writeln_text(f, Str::of('t', 98));
   dos.close(f);
   EXPECT_EQ(dos.io_result(), kErrDiskWrite);
 

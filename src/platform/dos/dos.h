@@ -83,11 +83,14 @@ class Dos {
   ~Dos();
 
   // --- I/O result (one shared cell) ---
-  int io_result();  // fetch and reset to 0
+  // The I/O result, as the program's description names it: fetched, and
+  // reset to 0 by the fetch.
+  int io_result();
   // Drops a failure nobody needs to hear of (the file is given up anyway),
   // so that it does not stop the next file or text operation.
   void clear_io_result() { io_ = 0; }
-  int pending_io() const { return io_; }
+  // The I/O result, left as it is.
+  int peek_io_result() const { return io_; }
   const int* io_cell() const { return &io_; }
 
   // --- files ---
