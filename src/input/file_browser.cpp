@@ -221,10 +221,10 @@ void Browser::list_directories() {
   if (more) {
     // At the screen's top-left corner, where the file list's later notices
     // stand: the list window is cleared before it is shown.
-    const std::uint16_t min = c.wind_min(), max = c.wind_max();
+    const std::uint16_t min = c.packed_window_top_left(), max = c.packed_window_bottom_right();
     c.window(1, 1, Console::kCols, Console::kRows);
     overflow_notice();
-    c.set_wind(min, max);
+    c.set_packed_window(min, max);
   }
   if (count_ == 0) {
     table_.set(1, {Str(), 0, "Kein Dir"});

@@ -67,9 +67,9 @@ class Console {
   // Current window, 1-based inclusive; ignored unless it fits the screen.
   void window(int x1, int y1, int x2, int y2);
   // The window as data: low byte column-1, high byte row-1. No checks.
-  std::uint16_t wind_min() const { return pack(wx1_, wy1_); }
-  std::uint16_t wind_max() const { return pack(wx2_, wy2_); }
-  void set_wind(std::uint16_t min, std::uint16_t max);
+  std::uint16_t packed_window_top_left() const { return pack(wx1_, wy1_); }
+  std::uint16_t packed_window_bottom_right() const { return pack(wx2_, wy2_); }
+  void set_packed_window(std::uint16_t top_left, std::uint16_t bottom_right);
   int win_x1() const { return wx1_; }
   int win_y1() const { return wy1_; }
   int win_x2() const { return wx2_; }
