@@ -42,7 +42,7 @@ constexpr Str kBeyondMemory = "entpackt bräuchte die Datei mehr als 448 KB DOS-
 // target_dir: the directory of the running compression.
 void status_header(const Str& text, const Str& target_dir) {
   Console& con = pc().con;
-  con.text_mode3();
+  con.set_colour_text_mode();
   con.set_attr(attr::kBlackOnGrey);
   con.clear_eol();
   con.write_glyphs("  " + text + " nach " + target_dir);  // names, drawn as their glyphs

@@ -120,7 +120,7 @@ RunNames& run_names() { return pc().state<RunNames>(); }
 
 void banner() {
   Console& con = pc().con;
-  con.text_mode3();
+  con.set_colour_text_mode();
   set_background(1);
   set_foreground(15);
   blank_fill(1, 1, 80, 4);

@@ -44,7 +44,7 @@ void Console::load(const Screen& s) {
   touched();
 }
 
-void Console::text_mode3() {
+void Console::set_colour_text_mode() {
   mode_ = 3;
   rows_ = kRows;  // setting a mode gives 25 rows, as on the PC
   below_.clear();

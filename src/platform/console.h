@@ -57,8 +57,9 @@ class Console {
   // blank in the normal attribute, the first 25 keep what they hold.
   void set_rows(int n);
 
-  // Set text mode 3: 25 rows, cleared, whole-screen window, normal attribute.
-  void text_mode3();
+  // Sets text mode 3, 80x25 in colour: 25 rows, cleared, whole-screen
+  // window, normal attribute.
+  void set_colour_text_mode();
   // BIOS byte 0040h:0049h and INT 10h 0Fh: the current video mode.
   int video_mode() const { return mode_; }
   // The recorded text mode (mode at start-up, 3 once mode 3 was set).

@@ -115,7 +115,7 @@ void memory_test() {
 
 void startup_memory_report(const Str& module) {
   Console& con = pc().con;
-  con.text_mode3();
+  con.set_colour_text_mode();
   con.set_attr(15);
   con.writeln();
   con.writeln();

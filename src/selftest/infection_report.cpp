@@ -34,7 +34,7 @@ void infection_report(const Str& base_name, std::uint8_t failure_kind,
   Console& con = pc().con;
   // The report sets its attributes directly: it speaks the same on a
   // monochrome screen.
-  con.text_mode3();
+  con.set_colour_text_mode();
   con.set_attr(15);
   if (failure_kind < std::size(kFailureLines)) {
     const FailureLine& f = kFailureLines[failure_kind];

@@ -29,7 +29,7 @@ std::int32_t wrapped_difference(std::int32_t a, std::int32_t b) {
   {
     Heap::Buffer snapshot = pc().heap.take(kSnapshotBytes);
     save_snapshot(snapshot.data());
-    pc().con.text_mode3();
+    pc().con.set_colour_text_mode();
     pc().con.writeln("/List-Funktion!");
     virus_listing();
     pc().con.writeln("Press any key to continue...");

@@ -241,7 +241,7 @@ TEST(Console, TextMode3ClearsTheWholeScreen) {
   Screen s;
   s.con.window(11, 6, 15, 8);
   s.con.set_attr(0x4F);
-  s.con.text_mode3();
+  s.con.set_colour_text_mode();
   EXPECT_EQ(s.con.video_mode(), 3);
   EXPECT_EQ(s.con.attr(), 0x07);
   EXPECT_EQ(s.con.packed_window_bottom_right(), 0x184F);
