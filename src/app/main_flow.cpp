@@ -133,7 +133,7 @@ void user_abort() {
   Console& con = pc().con;
   pc().dos.clear_io_result();  // a pending file error would silence the message
   banner();
-  con.norm_video();
+  con.restore_normal_attr();
   con.gotoxy(1, 8);
   con.writeln("Dedavazar: Vom Benutzer abgebrochen.");
   halt(kExitAbort);

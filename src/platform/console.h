@@ -102,7 +102,7 @@ class Console {
   void text_background(int c);  // bits 4-6 := c&7
   void high_video() { attr_ |= 8; }
   void low_video() { attr_ &= ~8; }
-  void norm_video() { attr_ = normal_; }
+  void restore_normal_attr() { attr_ = normal_; }
 
   // Text at the cursor: wraps, scrolls, CR LF BS BEL as on the PC.
   void write(const Str& s);

@@ -70,7 +70,7 @@ void infection_report(const Str& base_name, std::uint8_t failure_kind,
   }
   con.writeln();
   con.writeln(Str::of('\a', 2));
-  con.norm_video();
+  con.restore_normal_attr();
   halt(1);
 }
 

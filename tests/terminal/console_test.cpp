@@ -233,7 +233,7 @@ TEST(Console, AttributeSetters) {
   EXPECT_EQ(s.con.attr(), 0x19);
   s.con.low_video();
   EXPECT_EQ(s.con.attr(), 0x11);
-  s.con.norm_video();
+  s.con.restore_normal_attr();
   EXPECT_EQ(s.con.attr(), 0x07);
 }
 
