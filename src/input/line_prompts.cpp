@@ -16,7 +16,7 @@ constexpr std::uint8_t kNameMax = 255;  // a name as long as the program's strin
 using key::kEscape, scan::kF1;
 }  // namespace
 
-void short_input(const Str& initial, Str& result) {
+void short_field_input(const Str& initial, Str& result) {
   Console& con = pc().con;
   const std::uint8_t kept = con.attr();
   const int x = con.where_x();
