@@ -60,10 +60,9 @@ class Console {
   // Sets text mode 3, 80x25 in colour: 25 rows, cleared, whole-screen
   // window, normal attribute.
   void set_colour_text_mode();
-  // BIOS byte 0040h:0049h and INT 10h 0Fh: the current video mode.
+  // BIOS byte 0040h:0049h and INT 10h 0Fh: the current video mode, the
+  // mode at start-up (7 on a monochrome screen) until mode 3 is set.
   int video_mode() const { return mode_; }
-  // The recorded text mode (mode at start-up, 3 once mode 3 was set).
-  int last_mode() const { return mode_; }
 
   // Current window, 1-based inclusive; ignored unless it fits the screen.
   void window(int x1, int y1, int x2, int y2);
