@@ -17,7 +17,9 @@ constexpr int kSaveCells = 4500;
 constexpr int kMaxWindows = 9;
 constexpr std::uint8_t kFrameAttr = attr::kFrame;
 constexpr std::uint8_t kTitleAttr = attr::kBlackOnGrey;
-constexpr std::int32_t kMemoryNeeded = 21234;
+// The free heap the program needs to start, its window buffers already
+// taken: with less, the start-up memory report ends the run.
+constexpr std::int32_t kHeapNeededToStart = 21234;
 
 struct Entry {
   std::uint8_t left = 0, top = 0, right = 0, bottom = 0;  // covered area, 1-based
@@ -107,7 +109,7 @@ void window_stack_reset() {
 
 void memory_test() {
   window_system();
-  if (pc().heap.mem_avail() < kMemoryNeeded) startup_memory_report("BlockMenue");
+  if (pc().heap.mem_avail() < kHeapNeededToStart) startup_memory_report("BlockMenue");
   // Ctrl-Break, direct output and no retrace wait are how this console
   // always works.
   window_stack_reset();
