@@ -305,6 +305,10 @@ Str offer_compression(const Str& target) {
   con.gotoxy(1, 7);
   con.set_attr(15);
 
+  return compress_pager_file(target);
+}
+
+Str compress_pager_file(const Str& target) {
   // The extension of the file name, not a ".com" among the folders.
   std::size_t p = upcase(target).find(".COM", dos_name_start(target.view()));
   if (p == Str::npos) return kNotCompressed + "Nur Programme mit der Endung .COM werden gepackt!";

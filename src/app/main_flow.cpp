@@ -28,43 +28,18 @@ namespace {
 constexpr int kExitError = 1;
 constexpr int kExitAbort = 2;  // also the disk-space stop
 
-// The thousands format for the disk figures, which may pass 32 bits when
-// a source is larger than half of what a drive can report.
-Str format_bytes(std::int64_t v) {
-  if (v >= INT32_MIN && v <= INT32_MAX) return format_long(static_cast<std::int32_t>(v));
-  std::string digits = decimal(v).str(), out;
-  std::size_t lead = digits.size() % 3 ? digits.size() % 3 : 3;
-  out = digits.substr(0, lead);
-  for (std::size_t i = lead; i < digits.size(); i += 3) {
-    out += '.';
-    out.append(digits, i, 3);
-  }
-  return Str(out);
-}
-
-// dir: the folder that was to hold the target.
-[[noreturn]] void disk_space_stop(const Str& dir, std::int64_t free, std::int64_t needed) {
+[[noreturn]] void disk_space_stop(const DiskRoom& room) {
   Console& con = pc().con;
   close_window();
   con.set_attr(15);
   con.gotoxy(1, 8);
+  const DiskRoomWords words = disk_room_words(room);
   con.write('\a');
-  con.write("Auf Laufwerk ");
-  con.write_glyphs(dir);
-  con.writeln(" sind nur " + format_bytes(free) + " Bytes frei!");
-  con.writeln("Brauche jedoch mindestens " + format_bytes(needed) + " Bytes freier Speicherplatz!");
+  con.write(words.opening);
+  con.write_glyphs(words.folder);
+  con.writeln(words.lack);
+  con.writeln(words.need);
   halt(kExitAbort);
-}
-
-// Twice the source and a little, on the file system that is to hold the
-// target: figured in 64 bits, so a huge source can never wrap round to a
-// small need.
-void check_disk_space(const Str& target, std::int64_t source_size) {
-  const std::int64_t needed = 2 * source_size + 4000;
-  const std::int64_t free = pc().dos.disk_free_at(target);
-  if (free >= needed) return;
-  const Str path = full_path(target);  // "C:\OUT\BRIEF.COM"
-  disk_space_stop(Str(dos_folder(path.view())), free, needed);
 }
 
 // A count of lines: the thousands format, without blanks in front.
@@ -117,6 +92,19 @@ struct RunNames {
 RunNames& run_names() { return pc().state<RunNames>(); }
 
 }  // namespace
+
+DiskRoom disk_room(const Str& target, std::int64_t source_size) {
+  // Twice the source and a little, on the file system that is to hold the
+  // target: figured in 64 bits, so a huge source can never wrap round to a
+  // small need.
+  const Str path = full_path(target);  // "C:\OUT\BRIEF.COM"
+  return {Str(dos_folder(path.view())), pc().dos.disk_free_at(target), 2 * source_size + 4000};
+}
+
+DiskRoomWords disk_room_words(const DiskRoom& room) {
+  return {"Auf Laufwerk ", room.folder, " sind nur " + format_bytes(room.free) + " Bytes frei!",
+          "Brauche jedoch mindestens " + format_bytes(room.needed) + " Bytes freier Speicherplatz!"};
+}
 
 void banner() {
   Console& con = pc().con;
@@ -258,7 +246,8 @@ void run_program(const RunOptions& options) {
   // A link is the same file under another name.
   if (dos.same_file(names.target, names.source)) error_exit("Ziel");
   if (is_own_file(names.target)) error_exit("Ziel");
-  check_disk_space(names.target, size);
+  const DiskRoom room = disk_room(names.target, size);
+  if (!room.enough()) disk_space_stop(room);
 
   const int margin = options_step();
   PagerJob job;

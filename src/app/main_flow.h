@@ -1,5 +1,7 @@
 #pragma once
 // The program's one line of control, from start-up to the exit code.
+#include <cstdint>
+
 #include "app/pager_writer.h"
 #include "platform/dos_string.h"
 
@@ -12,6 +14,21 @@ struct RunOptions {
 
 // Runs the whole program on the installed machine; ends through halt().
 void run_program(const RunOptions& options = {});
+
+// The room the writer needs on the file system that is to hold the
+// target: twice the source and 4000 bytes.
+struct DiskRoom {
+  Str folder;  // the target's folder, in full ("C:\OUT")
+  std::int64_t free = 0, needed = 0;
+  bool enough() const { return free >= needed; }
+};
+DiskRoom disk_room(const Str& target, std::int64_t source_size);
+// What says it is too little: a first line of the opening, the drive's
+// folder (written whole, however long) and lack; then need.
+struct DiskRoomWords {
+  Str opening, folder, lack, need;
+};
+DiskRoomWords disk_room_words(const DiskRoom& room);
 
 // The blue banner with its double frame at the top of the screen.
 void banner();

@@ -19,46 +19,6 @@ namespace kal {
 
 namespace {
 
-enum class Action { show, extract };
-
-struct Command {
-  Action action;
-  std::string option;  // as given, for the usage error
-  std::string name;
-  bool usable = true;  // exactly one file named
-};
-
-// The option and its file, in the forms GNU tools take: "--show FILE",
-// "--show=FILE", "-x FILE", "-xFILE".
-std::optional<Command> parse(int argc, char** argv) {
-  if (argc < 2 || argv[1] == nullptr) return std::nullopt;
-  const std::string_view a = argv[1];
-  Command c;
-  std::optional<std::string_view> attached;
-  if (a == "--show" || a == "--extract" || a == "-x") {
-    c.action = a == "--show" ? Action::show : Action::extract;
-    c.option = a;
-  } else if (a.starts_with("--show=") || a.starts_with("--extract=")) {
-    c.option = a.substr(0, a.find('='));
-    c.action = c.option == "--show" ? Action::show : Action::extract;
-    attached = a.substr(a.find('=') + 1);
-  } else if (a.starts_with("-x")) {
-    c.action = Action::extract;
-    c.option = "-x";
-    attached = a.substr(2);
-  } else {
-    return std::nullopt;
-  }
-  if (attached) {
-    c.name = std::string(*attached);
-    c.usable = argc == 2 && !c.name.empty();
-  } else {
-    c.usable = argc == 3 && argv[2][0] != '\0';
-    if (c.usable) c.name = argv[2];
-  }
-  return c;
-}
-
 void say(const std::string& line) {
   std::string s = "kalvisto: " + line + "\n";
   std::fwrite(s.data(), 1, s.size(), stderr);
@@ -133,31 +93,25 @@ bool write_text(const PagerFile& f) {
 
 }  // namespace
 
-std::optional<int> run_pager_command(int argc, char** argv) {
-  std::optional<Command> c = parse(argc, argv);
-  if (!c) return std::nullopt;
-  if (!c->usable) {
-    say(c->option + " erwartet genau eine Pager-Datei (mehr mit kalvisto --help)");
-    return 1;
-  }
+int run_pager_command(PagerAction action, const std::string& name, std::vector<std::string> args) {
   std::vector<std::uint8_t> bytes;
   std::string why;
-  if (!load(c->name, bytes, why)) {
-    say(c->name + ": " + why);
+  if (!load(name, bytes, why)) {
+    say(name + ": " + why);
     return 1;
   }
   PagerReading reading = read_pager_file(std::move(bytes));
   if (reading.fault != PagerFault::none) {
-    say(c->name + ": " + std::string(fault_text(reading.fault)));
+    say(name + ": " + std::string(fault_text(reading.fault)));
     return 1;
   }
-  if (c->action == Action::extract) {
+  if (action == PagerAction::extract) {
     if (write_text(reading.file)) return 0;
-    say(c->name + ": der Text kann nicht ausgegeben werden");
+    say(name + ": der Text kann nicht ausgegeben werden");
     return 1;
   }
   const PagerFile& file = reading.file;
-  return run_on_host(argc, argv, [&file] { show_pager_file(file); });
+  return run_on_host(std::move(args), [&file] { show_pager_file(file); });
 }
 
 }  // namespace kal

@@ -5,12 +5,15 @@
 // starts the dialogue or the self-test. A file that is no pager file of
 // this program, or one cut short or damaged, is one line on stderr,
 // "kalvisto: NAME: reason", and exit code 1, with nothing on stdout.
-#include <optional>
+#include <string>
+#include <vector>
 
 namespace kal {
 
-// The run's exit code when the command line asks for one of the two,
-// else nothing (the program runs as before).
-std::optional<int> run_pager_command(int argc, char** argv);
+enum class PagerAction { show, extract };
+
+// Reads the pager file and shows it or writes its text; returns the exit
+// code. args: the machine's command line for the terminal of --show.
+int run_pager_command(PagerAction action, const std::string& name, std::vector<std::string> args);
 
 }  // namespace kal

@@ -119,10 +119,12 @@ class Records final : public LineSink, public RecordSink {
       return false;
     }
     counter_.add(pc().con, n);
+    written_ += static_cast<std::uint64_t>(n);
     return true;
   }
   bool failed() const { return failed_; }
   std::uint64_t reshaped_lines() const { return layout_.reshaped_lines(); }
+  std::uint64_t written() const { return written_; }
 
  private:
   RecordLayout layout_;
@@ -130,6 +132,7 @@ class Records final : public LineSink, public RecordSink {
   int in_batch_ = 0;
   PagerForm& form_;
   LineCounter counter_;
+  std::uint64_t written_ = 0;
   bool failed_ = false;
 };
 
@@ -155,6 +158,7 @@ PagerResult write_records(DosFile& source, PagerForm& form, const PagerJob& job,
   if (result == PagerResult::done && !records.flush()) result = PagerResult::target_failed;
   if (result == PagerResult::done && !form.end()) result = PagerResult::target_failed;
   if (text_report) {
+    text_report->records = records.written();
     text_report->reshaped_lines = records.reshaped_lines();
     text_report->read_as = read_as_name(text.encoding());
   }

@@ -43,6 +43,7 @@ enum class PagerResult {
 
 // What the final report tells of the text, beyond its size.
 struct PagerText {
+  std::uint64_t records = 0;         // the pager's lines, one 80-character record each
   std::uint64_t reshaped_lines = 0;  // wrapped, or moved into their margin
   std::string read_as;               // the encoding's name; empty for CP437
 };

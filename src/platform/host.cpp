@@ -66,7 +66,7 @@ CommandOutput write_command_output(std::string_view bytes) {
   return CommandOutput::written;
 }
 
-int run_on_host(int argc, char** argv, const std::function<void()>& program) {
+int run_on_host(std::vector<std::string> args, const std::function<void()>& program) {
   host::install_signals();
   const TerminalCaps caps = terminal_caps(std::getenv("TERM"));
   const char* no_color = std::getenv("NO_COLOR");
@@ -83,7 +83,7 @@ int run_on_host(int argc, char** argv, const std::function<void()>& program) {
   static bool at_exit_registered = false;
   if (session.active() && !at_exit_registered) at_exit_registered = std::atexit(restore_at_exit) == 0;
 
-  Dos dos(std::vector<std::string>(argv, argv + argc));
+  Dos dos(std::move(args));
   // Every wait of the program sleeps here: the keyboard and the mouse read
   // from it, delays sleep in it, and it has the screen drawn first.
   InputWaiter input(STDIN_FILENO);

@@ -4,11 +4,15 @@
 // gives the terminal back in every case. Returns the exit code.
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kal {
 
-int run_on_host(int argc, char** argv, const std::function<void()>& program);
+// args: the command line as the program is to see it (args[0] the
+// program), the options already taken out.
+int run_on_host(std::vector<std::string> args, const std::function<void()>& program);
 
 // What a command writes to stdout (no screen, no terminal of ours). A
 // reader that has gone away (a closed pipe, "| head") takes nothing from

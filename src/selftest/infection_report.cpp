@@ -29,6 +29,28 @@ constexpr char kSquare = glyph::kSquare;
 
 }  // namespace
 
+Str failure_text(const Str& base_name, std::uint8_t failure_kind) {
+  if (failure_kind >= std::size(kFailureLines)) return {};
+  const FailureLine& f = kFailureLines[failure_kind];
+  Str line = f.prefix + base_name + f.suffix;
+  std::size_t from = 0, to = line.size();
+  while (from < to && (line[from] == '#' || line[from] == ' ')) ++from;
+  while (to > from && (line[to - 1] == '#' || line[to - 1] == ' ')) --to;
+  return line.substr(from, to - from);
+}
+
+std::vector<Str> suspected_viruses(std::int32_t size_increase) {
+  // A program that shrank shows no growth line, but the viruses of about
+  // that size are still named. 64 bits keep the absolute value of -2^31.
+  std::int64_t a = size_increase < 0 ? -std::int64_t{size_increase} : size_increase;
+  std::vector<Str> names;
+  for (int i = 0; i < kVirusCount; ++i) {
+    std::int64_t size = kVirusSizes[i];
+    if (a - 2 < size && size < a + 2) names.push_back(kVirusNames[i]);
+  }
+  return names;
+}
+
 void infection_report(const Str& base_name, std::uint8_t failure_kind,
                       std::int32_t size_increase) {
   Console& con = pc().con;
@@ -55,18 +77,11 @@ void infection_report(const Str& base_name, std::uint8_t failure_kind,
   con.writeln("     Checksumme verändert worden." + Str("\r\n"));
   con.writeln();
 
-  // A program that shrank shows no growth line, but the viruses of about
-  // that size are still named. 64 bits keep the absolute value of -2^31.
-  std::int64_t a = size_increase < 0 ? -std::int64_t{size_increase} : size_increase;
   con.set_attr(15);
-  for (int i = 0; i < kVirusCount; ++i) {
-    std::int64_t size = kVirusSizes[i];
-    if (a - 2 < size && size < a + 2) {
-      con.set_attr(143);
-      con.writeln("###### Warnung: Befall wahrscheinlich durch einen " + kVirusNames[i] +
-                  "-Virus! ######");
-      con.set_attr(15);
-    }
+  for (const Str& name : suspected_viruses(size_increase)) {
+    con.set_attr(143);
+    con.writeln("###### Warnung: Befall wahrscheinlich durch einen " + name + "-Virus! ######");
+    con.set_attr(15);
   }
   con.writeln();
   con.writeln(Str::of('\a', 2));

@@ -94,15 +94,15 @@ std::uint32_t byte_sum_of(const Str& path, const SearchRec& entry) {
   return total;
 }
 
-void check_overlay(const Str& base, std::int32_t stored_length) {
-  if (stored_length <= 10) return;
+std::optional<SelfTestFinding> check_overlay(const Str& base, std::int32_t stored_length) {
+  if (stored_length <= 10) return std::nullopt;
   Str path;
-  if (!file_lookup(base + ".OVR", path)) infection_report(base, kOverlayMissing, 0);
+  if (!file_lookup(base + ".OVR", path)) return SelfTestFinding{kOverlayMissing, 0};
   SearchRec entry;
-  if (pc().dos.find_first(path, kAttrAny, entry) != 0)
-    infection_report(base, kOverlayMissing, 0);
+  if (pc().dos.find_first(path, kAttrAny, entry) != 0) return SelfTestFinding{kOverlayMissing, 0};
   if (entry.size != stored_length)
-    infection_report(base, kOverlayLengthDiffers, wrapped_difference(entry.size, stored_length));
+    return SelfTestFinding{kOverlayLengthDiffers, wrapped_difference(entry.size, stored_length)};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -110,24 +110,29 @@ void check_overlay(const Str& base, std::int32_t stored_length) {
 void self_test(const Str& base_name) {
   const Str base = ascii_upcase(base_name.substr(0, 8));
   if (listing_asked()) listing_path();
+  if (auto finding = check_program_file(base_name))
+    infection_report(base, finding->failure_kind, finding->size_increase);
+}
 
+std::optional<SelfTestFinding> check_program_file(const Str& base_name) {
+  const Str base = ascii_upcase(base_name.substr(0, 8));
   Str sum_path = find_checksum_file(base);
-  if (sum_path.empty()) infection_report(base, kChecksumFileMissing, 0);
+  if (sum_path.empty()) return SelfTestFinding{kChecksumFileMissing, 0};
   ChecksumValues stored;
-  if (!read_checksum_file(sum_path, stored)) infection_report(base, kChecksumFileUnopened, 0);
+  if (!read_checksum_file(sum_path, stored)) return SelfTestFinding{kChecksumFileUnopened, 0};
 
   // The search that finds the program file gives its length and stamp,
   // and tells the sum what kind of entry it is: the file is looked for once.
   SearchRec entry;
   Str program = find_program_file(base, entry);
-  if (program.empty()) infection_report(base, kProgramNotFound, 0);
+  if (program.empty()) return SelfTestFinding{kProgramNotFound, 0};
 
   const std::int32_t growth = wrapped_difference(entry.size, stored.length);
-  if (entry.size != stored.length) infection_report(base, kLengthDiffers, growth);
-  if (entry.utc_time != stored.stamp) infection_report(base, kStampDiffers, growth);
-  if (stored_sum(byte_sum_of(program, entry)) != stored.sum) infection_report(base, kSumDiffers, growth);
+  if (entry.size != stored.length) return SelfTestFinding{kLengthDiffers, growth};
+  if (entry.utc_time != stored.stamp) return SelfTestFinding{kStampDiffers, growth};
+  if (stored_sum(byte_sum_of(program, entry)) != stored.sum) return SelfTestFinding{kSumDiffers, growth};
 
-  check_overlay(base, stored.overlay_length);
+  return check_overlay(base, stored.overlay_length);
 }
 
 std::uint32_t file_byte_sum(const Str& path) {

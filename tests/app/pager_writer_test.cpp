@@ -44,7 +44,7 @@ StubMark put_stub(const TempDir& dir, const std::string& stub) {
 
 // A job for SRC.TXT to OUT.COM with the offered colours.
 PagerJob job_for(const StubMark& stub, const char* source = "SRC.TXT") {
-  PagerJob job{Str(std::string_view(source)), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
+  PagerJob job{Str(std::string_view(source)), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}, built_stub_mark(), {}};
   job.stub = stub;
   return job;
 }
@@ -248,7 +248,7 @@ TEST(PagerWriterErrors, MissingStubIsTheOverlayError) {
   ScopedEnv path("PATH", dir.path.string());
   dir.write("SRC.TXT", "x\r\n");
   FakePc fake;
-  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}, {}};
+  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}, {}, {}};
   EXPECT_EQ(fake.run([&] { make_pager_file(job); }), 1);
   std::string screen = fake.screen();
   EXPECT_NE(screen.find("Bearbeitung der Overlay-Datei auf!"), std::string::npos) << screen;
@@ -341,7 +341,7 @@ TEST(PagerWriterErrors, OnlyTheProgramsOwnStubIsUsed) {
       if (old_target) dir.write("OUT.COM", "alt");
       FakePc fake;
       fake.keys.type("J");
-      PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
+      PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}, built_stub_mark(), {}};
       EXPECT_EQ(fake.run([&] { make_pager_file(job); }), 1) << c.name;
       std::string screen = fake.screen();
       EXPECT_NE(screen.find("Bearbeitung der Overlay-Datei auf!"), std::string::npos) << c.name << "\n" << screen;
@@ -358,7 +358,7 @@ TEST(PagerWriterErrors, OnlyTheProgramsOwnStubIsUsed) {
   dir.write("kalvisto.ovl", built);
   dir.write("SRC.TXT", "x\r\n");
   FakePc fake;
-  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}};
+  PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}, built_stub_mark(), {}};
   EXPECT_EQ(fake.run([&] { make_pager_file(job); }), -1) << fake.screen();
   EXPECT_EQ(dir.read("OUT.COM"), patched(inverted(built), 15, 112) + rec({{0, "x"}}) + "\x1b");
 }
@@ -377,7 +377,7 @@ TEST(PagerWriterErrors, StubThatCannotBeOpenedLeavesTheTargetAlone) {
     if (c.old_target) dir.write("OUT.COM", c.old_target);
     FakePc fake;
     fake.keys.type(c.keys);
-    PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}, {}};
+    PagerJob job{Str(std::string_view("SRC.TXT")), Str(std::string_view("OUT.COM")), Str(), 15, 112, {}, {}, {}};
     EXPECT_EQ(fake.run([&] { make_pager_file(job); }), 1) << c.name;
     std::string screen = fake.screen();
     EXPECT_NE(screen.find("Bearbeitung der Ziel-Datei auf!"), std::string::npos) << c.name << "\n" << screen;

@@ -31,6 +31,7 @@ struct ProcessRun {
   std::string input;             // standard input; it ends after these bytes
   bool errors_too = false;       // standard error into the output as well
   bool errors_apart = false;     // standard error collected on its own
+  bool new_session = false;      // no controlling terminal, as under cron
   rlim_t file_size_limit = RLIM_INFINITY;  // stands in for a full disk
   int seconds = 120;
 };
@@ -88,6 +89,7 @@ inline StartedProcess start_process(const ProcessRun& run) {
 
   pid_t pid = fork();
   if (pid == 0) {
+    if (run.new_session) setsid();
     dup2(in[0], 0);
     dup2(out[1], 1);
     if (run.errors_apart) {
@@ -133,7 +135,13 @@ inline StartedProcess start_process(const ProcessRun& run) {
     // usually do, so the program runs on while the test watches it), the
     // rest while the output is read.
     fcntl(in[1], F_SETFL, fcntl(in[1], F_GETFL) | O_NONBLOCK);
+    // A program that has already ended (--help) must not end the test
+    // with SIGPIPE.
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old);
     ssize_t n = write(in[1], started.input.data(), started.input.size());
+    sigaction(SIGPIPE, &old, nullptr);
     if (n > 0) started.input.erase(0, static_cast<std::size_t>(n));
     if (started.input.empty()) {
       close(in[1]);

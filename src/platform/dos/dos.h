@@ -94,6 +94,11 @@ class Dos {
   const int* io_cell() const { return &io_; }
 
   // --- files ---
+  // The standard input and output under names no file can have: the
+  // input opens as a text to read once, the output as a file to write
+  // once. Neither is found by a search; neither is erased or renamed.
+  static constexpr Str kStandardInput = "<stdin>";
+  static constexpr Str kStandardOutput = "<stdout>";
   void bind(DosFile& f, const Str& name);
   void open(DosFile& f, int record_size);     // an existing file, with file_mode
   // The access open() asks for, as the DOS file mode has it: 2 read and
@@ -154,6 +159,13 @@ class Dos {
   int get_file_attr(const Str& name, std::uint8_t& attr);  // 0 ok
   // Whether two names lead to one file (links followed), however spelled.
   bool same_file(const Str& a, const Str& b);
+  // The file a name leads to (links followed), to be held against many
+  // names later without finding it again; false when there is none.
+  struct FileIdentity {
+    std::uint64_t device = 0, inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+  };
+  bool identify(const Str& name, FileIdentity& id);
   std::int64_t disk_free(int drive);  // drive 0 current, 3 C:; -1 invalid
   // The free space of the file system that holds name (a file or a
   // folder), or would hold it: a name not there yet counts where its
@@ -173,6 +185,10 @@ class Dos {
   Str getenv(const Str& name);  // "PATH" in DOS form
   int param_count() const;
   Str param(int i) const;  // 0: the program's own path in DOS form
+  // A name as the host gives it (a command line's argument, UTF-8) in DOS
+  // form, as param() has it: a host file whose name has no CP437 spelling
+  // by its alias. Nothing when the DOS form is longer than a string holds.
+  std::optional<Str> from_host(const std::string& name) const;
   // The folder that holds the running program, in DOS form, links
   // followed: a program started through a link on PATH lives elsewhere.
   // Empty when the host cannot say or the name does not fit a string.

@@ -62,6 +62,20 @@ Str Dos::param(int i) const {
   return Str(std::string_view(a));
 }
 
+std::optional<Str> Dos::from_host(const std::string& name) const {
+  std::optional<std::string> cp = host_names::utf8_to_cp437(name);
+  struct stat st;
+  if (!cp && !name.empty() && ::stat(name.c_str(), &st) == 0) {
+    Str alias = folders_->dos_form(name);
+    // A name cut to the string's length would name another file.
+    if (alias.size() >= Str::kMax) return std::nullopt;
+    return alias;
+  }
+  const std::string& spelt = cp ? *cp : name;
+  if (spelt.size() > Str::kMax) return std::nullopt;
+  return Str(std::string_view(spelt));
+}
+
 const std::string& Dos::own_path() const {
   if (!own_path_) {
     std::string self(4096, '\0');

@@ -14,7 +14,8 @@ namespace kal {
 struct DosFile::Impl {
   enum class Mode { kClosed, kRecord, kTextIn, kTextOut };
   // kPrinterOff: LPT1 without a spooler, a printer that is switched off.
-  enum class Kind { kFile, kNull, kPrinter, kPrinterOff };
+  // kStream: the standard input or output, read or written once.
+  enum class Kind { kFile, kNull, kPrinter, kPrinterOff, kStream };
   static constexpr std::size_t kTextBuffer = 64 * 1024;
 
   Mode mode = Mode::kClosed;
@@ -34,6 +35,7 @@ struct DosFile::Impl {
   // empty while it has none (an unnamed file). Closed without the commit,
   // it is dropped.
   bool replacing = false;
+  bool older_file = false;  // a file of that name was there when it was opened
   std::string replaces;
   std::string temp;
 

@@ -100,6 +100,7 @@ int DosFile::Impl::close() {
       host::forget_temporary(temp);
     }
     replacing = false;
+    older_file = false;
     replaces.clear();
     temp.clear();
   }
@@ -346,5 +347,6 @@ void Dos::rename(DosFile& f, const Str& new_name) {
 }
 
 bool Dos::same_file(const Str& a, const Str& b) { return host_drive::same_file(*folders_, a, b); }
+bool Dos::identify(const Str& name, FileIdentity& id) { return host_drive::identify(*folders_, name, id); }
 
 }  // namespace kal

@@ -26,6 +26,9 @@ using Kind = DosFile::Impl::Kind;
 // that file. Only the bare device name, as the program itself uses it, is
 // always the device.
 Device device_of(host_names::Folders& folders, const Str& name) {
+  // The standard streams have names no file can have.
+  if (name == Dos::kStandardInput) return Device::kStdin;
+  if (name == Dos::kStandardOutput) return Device::kStdout;
   std::string_view v = name.view();
   if (!v.empty() && v.back() == ':') v.remove_suffix(1);
   bool bare = dos_name_start(v) == 0;
@@ -106,13 +109,27 @@ int cut_at_ctrl_z(int fd) {
   return 0;
 }
 
+// The standard input or output, read or written as a stream: a copy of
+// the descriptor, so closing the file leaves the stream to the process.
+int open_stream(DosFile::Impl& d, Device dev, OpenKind k) {
+  const bool reading = k.mode == Mode::kTextIn || (k.flags & O_ACCMODE) == O_RDONLY;
+  if ((dev == Device::kStdin) != reading) return kErrAccessDenied;
+  d.fd = fcntl(dev == Device::kStdin ? STDIN_FILENO : STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (d.fd < 0) return from_errno(errno, Op::kOpen);
+  d.kind = Kind::kStream;
+  return 0;
+}
+
 }  // namespace
 
 int open(host_names::Folders& folders, DosFile::Impl& d, const Str& name, OpenKind k) {
   Device dev = device_of(folders, name);
   d.kind = Kind::kFile;
   int rc = 0;
-  if (dev == Device::kPrinter && k.mode != Mode::kTextIn) {
+  if (dev == Device::kStdin || dev == Device::kStdout) {
+    rc = open_stream(d, dev, k);
+    if (rc) return rc;
+  } else if (dev == Device::kPrinter && k.mode != Mode::kTextIn) {
     open_printer(d);
   } else if (dev != Device::kNone) {
     // NUL, or reading from the printer: nothing to read, writes vanish.
@@ -190,12 +207,18 @@ int rename(host_names::Folders& folders, const Str& from_name, const Str& new_na
   return 0;
 }
 
+bool identify(host_names::Folders& folders, const Str& name, Dos::FileIdentity& id) {
+  if (name.empty() || host_names::has_wildcards(name.view())) return false;
+  auto r = folders.resolve(name.view());
+  struct stat st;
+  if (r.status || stat(r.path.c_str(), &st) != 0) return false;
+  id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return true;
+}
+
 bool same_file(host_names::Folders& folders, const Str& a, const Str& b) {
-  if (a.empty() || b.empty() || host_names::has_wildcards(a.view()) || host_names::has_wildcards(b.view())) return false;
-  auto ra = folders.resolve(a.view()), rb = folders.resolve(b.view());
-  struct stat sa, sb;
-  if (ra.status || rb.status || stat(ra.path.c_str(), &sa) != 0 || stat(rb.path.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  Dos::FileIdentity ia, ib;
+  return identify(folders, a, ia) && identify(folders, b, ib) && ia == ib;
 }
 
 }  // namespace kal::host_drive

@@ -15,8 +15,8 @@ namespace kal::host_drive {
 
 // The devices the program names: "NUL" and the printer, under their bare
 // names (and, where no such file exists, in any folder and with any
-// extension).
-enum class Device { kNone, kNul, kPrinter };
+// extension); the standard input and output under names no file can have.
+enum class Device { kNone, kNul, kPrinter, kStdin, kStdout };
 Device device_of(host_names::Folders& folders, const Str& name);
 
 // How a file variable opens: the mode it gets, the host's open flags, the
@@ -40,6 +40,8 @@ int rename(host_names::Folders& folders, const Str& from, const Str& to);
 // from resolved.
 host_names::Resolved move_source(host_names::Folders& folders, const Str& from, const Str& to);
 
+// The file a name leads to (links followed): false when there is none.
+bool identify(host_names::Folders& folders, const Str& name, Dos::FileIdentity& id);
 // Whether two names lead to one file (links followed), however spelled.
 bool same_file(host_names::Folders& folders, const Str& a, const Str& b);
 

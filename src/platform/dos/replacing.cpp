@@ -172,6 +172,7 @@ void Dos::create_replacing(DosFile& f, int record_size) {
   d.pos = d.len = 0;
   d.at_end = false;
   d.replacing = true;
+  d.older_file = exists;
   d.replaces = path;
   d.temp = temp;
 }
@@ -188,8 +189,11 @@ void Dos::commit(DosFile& f) {
   }
   int rc = d.flush();
   // On the disk before it takes the name: a crash after the rename must
-  // not leave an empty file where the old one was.
-  if (!rc && ::fsync(d.fd) != 0 && errno != EINVAL && errno != EROFS) rc = from_errno(errno, Op::kWrite);
+  // not leave an empty file where the old one was. Where there was none,
+  // nothing of the user's is at stake, and a command writing a thousand
+  // new files need not wait for the disk a thousand times.
+  if (!rc && d.older_file && ::fsync(d.fd) != 0 && errno != EINVAL && errno != EROFS)
+    rc = from_errno(errno, Op::kWrite);
   if (!rc && d.temp.empty()) rc = link_unnamed(d.fd, host_names::parent_of(d.replaces), d.temp);
   if (::close(d.fd) != 0 && errno != EINTR && !rc) rc = from_errno(errno, Op::kClose);
   d.fd = -1;
