@@ -77,6 +77,12 @@ struct Utf8Read {
 constexpr Utf8Read read_utf8(const char* p, std::size_t n) {
   const auto b = static_cast<std::uint8_t>(p[0]);
   if (b < 0x80) return {Utf8Read::Kind::whole, 1, b};
+  // Two bytes, the most of most texts beyond ASCII, without the table.
+  if (b >= 0xC2 && b <= 0xDF && n >= 2) {
+    const auto c = static_cast<std::uint8_t>(p[1]);
+    if ((c & 0xC0) != 0x80) return {Utf8Read::Kind::broken, 1, 0};
+    return {Utf8Read::Kind::whole, 2, static_cast<char32_t>((b & 0x1Fu) << 6 | (c & 0x3Fu))};
+  }
   const Utf8Lead l = kUtf8Leads[b];
   if (l.count == 0) return {Utf8Read::Kind::broken, 1, 0};
   char32_t u = l.bits;

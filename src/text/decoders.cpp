@@ -94,19 +94,18 @@ class Utf8Text final : public TextDecoder {
         continue;
       }
       const Utf8Read r = read_utf8(p, static_cast<std::size_t>(end - p));
-      switch (r.kind) {
-        case Utf8Read::Kind::whole:
-          q = r.length == 2 ? put_packed(two_bytes_[r.code], r.code, start, q) : put(r.code, start, q);
-          p += r.length;
-          break;
-        case Utf8Read::Kind::broken:
-          *q++ = '?';  // the byte after it starts afresh
-          p += r.length;
-          break;
-        case Utf8Read::Kind::cut:
-          q = bytewise(static_cast<std::uint8_t>(*p), p, start, q);  // goes on in the next piece, perhaps
-          break;
+      if (r.kind == Utf8Read::Kind::cut) {
+        q = bytewise(static_cast<std::uint8_t>(*p), p, start, q);  // goes on in the next piece, perhaps
+        continue;
       }
+      if (r.kind == Utf8Read::Kind::broken) {
+        *q++ = '?';  // the byte after it starts afresh
+      } else if (r.length == 2) {
+        q = put_packed(two_bytes_[r.code], r.code, start, q);
+      } else {
+        q = put(r.code, start, q);
+      }
+      p += r.length;
     }
     return q;
   }
