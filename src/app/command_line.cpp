@@ -45,7 +45,14 @@ CommandLine usage_error(const std::string& what) {
 // --show and --extract read one pager file, and nothing else is asked.
 std::string one_pager_file(const std::string& option) { return option + " erwartet genau eine Pager-Datei"; }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string quoted(std::string_view s) {
+  std::string q;
+  q.reserve(s.size() + 2);
+  q += '"';
+  q += s;
+  q += '"';
+  return q;
+}
 
 std::string scan_fault(const OptionScan& scan) {
   switch (scan.fault) {
