@@ -14,6 +14,7 @@
 #include "platform/dos/child_output.h"
 #include "platform/terminal/capabilities.h"
 #include "platform/host_clock.h"
+#include "platform/terminal/input_waiter.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/speaker.h"
@@ -87,9 +88,12 @@ int run_on_host(std::vector<std::string> args, const std::function<void()>& prog
   if (session.active() && !at_exit_registered) at_exit_registered = std::atexit(restore_at_exit) == 0;
 
   Dos dos(std::move(args));
-  HostClock clock;
-  HostKeyboard keyboard(STDIN_FILENO);
-  TerminalMouse mouse(terminal && caps.mouse);
+  // Every wait of the program sleeps here: the keyboard and the mouse read
+  // from it, delays sleep in it, and it has the screen drawn first.
+  InputWaiter input(STDIN_FILENO);
+  HostClock clock(input);
+  HostKeyboard keyboard(input);
+  TerminalMouse mouse(terminal && caps.mouse, terminal ? &input : nullptr);
   HostSpeaker speaker(terminal ? STDOUT_FILENO : -1);
   // The terminal's display is made only for a terminal: its tables of
   // colour sequences are of no use to plain mode.
@@ -101,34 +105,30 @@ int run_on_host(std::vector<std::string> args, const std::function<void()>& prog
   Pc machine(keyboard, mouse, clock, speaker, display, dos, monochrome ? 7 : 3);
   Pc* previous = install_pc(&machine);
 
-  auto draw_now = [&machine] { machine.con.flush(); };
-  keyboard.before_wait = draw_now;
-  clock.before_wait = draw_now;
+  input.draws(machine.con);
   clock.silent_tone = [&speaker] { return speaker.silent_tone(); };
   if (terminal) {
     // Nothing may happen unseen: while the screen cannot be shown, keys
     // typed are dropped; the hint on enlarging wakes the wait in time.
-    keyboard.screen_unseen = [&terminal_screen] { return terminal_screen->too_small(); };
-    keyboard.wake_at = [&terminal_screen] { return terminal_screen->hint_due(); };
+    input.watches(*terminal_screen);
     if (caps.size_request) terminal_screen->ask_to_fit();
-    keyboard.set_mouse(&mouse);
-    keyboard.end_is_hang_up = true;
-    mouse.pump = [&keyboard] { keyboard.pump(0); };
-    terminal_screen->poll_input = [&keyboard] { keyboard.pump(0); };
+    input.feeds(mouse);
+    input.end_is_hang_up = true;
+    terminal_screen->input = &input;
     // A button held through a resize or a stop counts as released: its
     // release may have come while the screen could not be seen. A resize
     // also ends the wait for input, so a screen laid out on the
     // terminal's rows is laid out anew.
-    host::set_resize_handler([&terminal_screen, &mouse, &keyboard] {
+    host::set_resize_handler([&terminal_screen, &mouse, &input] {
       terminal_screen->resized();
       mouse.release_held();
-      keyboard.note_resize();
+      input.note_resize();
     });
-    host::set_continue_handler([&session, &terminal_screen, &mouse, &keyboard] {
+    host::set_continue_handler([&session, &terminal_screen, &mouse, &input] {
       session.resume();
       terminal_screen->resized();
       mouse.release_held();
-      keyboard.note_resize();  // the terminal may have changed while stopped
+      input.note_resize();  // the terminal may have changed while stopped
     });
   } else if (session.active()) {
     host::set_continue_handler([&session] { session.resume(); });
