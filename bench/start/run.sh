@@ -88,14 +88,19 @@ ratio 'one-line run, keys piped' 'kalvisto (keys piped)' 'floor (dialogue)'
 [ -z "$(median_of 'kalvisto -q')" ] || ratio 'one-line run, command mode' 'kalvisto -q' 'floor (command)'
 [ -z "$(median_of 'before (keys piped)')" ] || ratio 'the build before, keys piped' 'before (keys piped)' 'floor (dialogue)'
 
-# What one piped run asks of the host, and what the floor asks.
+# What one piped run asks of the host, and what the floor asks; and a run
+# that writes over the pager file of the run before (its overwrite question
+# answered J), which holds the target against the program's own files.
 if command -v strace >/dev/null; then
   calls() {  # command...: newfstatat calls, folders opened, all file and stat calls
-    rm -f ONE.COM
     strace -f -qq -e trace=%file,%stat -o trace.txt "$@" > /dev/null
     printf '%s newfstatat, %s folders read, %s file and stat calls in all' \
       "$(grep -c 'newfstatat(' trace.txt)" "$(grep -c 'O_DIRECTORY' trace.txt)" "$(grep -vc '^+++' trace.txt)"
   }
-  echo "host calls, keys piped: $(calls kalvisto one.txt one < keys)"
-  echo "host calls, the floor:   $(calls "$floor" -d "$out" one.txt ONE.COM)"
+  rm -f ONE.COM
+  echo "host calls, keys piped:   $(calls kalvisto one.txt one < keys)"
+  printf '\r\r\rJN' > keys-over
+  echo "host calls, writing over: $(calls kalvisto one.txt one < keys-over)"
+  rm -f ONE.COM
+  echo "host calls, the floor:    $(calls "$floor" -d "$out" one.txt ONE.COM)"
 fi
