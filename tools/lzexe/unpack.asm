@@ -6,43 +6,63 @@
 ; unpacked image, and the data to L + bits_rel, just below the head; the
 ; packer puts the data as low as it can, so that unpacking upward from L
 ; never overwrites a byte of it still to be read, yet asks for no more
-; memory than the unpacked image, the head and the stack take. The stack
-; and the code tables sit above the head (the header says so, and the
-; minimum allocation makes the memory exist). Then it unpacks the image to
+; memory than the unpacked image, the head and the stack segment take.
+; The stack segment above the head holds the working data, the
+; probabilities and the stack (the header says so, and the minimum
+; allocation makes the memory exist). Then it unpacks the image to
 ; L:0000, applies the original relocations, and starts the program with
 ; the registers DOS gave, at its own CS:IP with its own SS:SP.
 ;
-; Packed data: 16-bit little-endian words, each read from its most
-; significant bit; packed_stream.h in the packer tells the blocks, codes
-; and symbols. In short: per block a last-block bit, the code lengths in a
-; code of their own, then literals 0-255, the end 256, and matches 257-284
-; each followed by extra length bits, a distance symbol and extra distance
-; bits. Distance symbols 0 and 1 repeat one of the last two distances.
-; Distances reach back over the whole image.
+; Packed data: one row of bytes, of two kinds, each where the decoder
+; first needs it: bytes of a binary range coder, whose decisions are bits
+; with adaptive probabilities, and bytes of plain bits. packed_model.h in
+; the packer says which decisions come in which order and context,
+; range_coder.h how they are coded. In short: per step "copy or literal";
+; a literal's eight bits, in the context of the class of the byte before,
+; and right after a copy also of the byte the last distance points at; a
+; copy repeats one of the last two distances or has a new one; then its
+; length, then a new one's distance (in records of 80 bytes or not, a
+; slot, plain bits). A new distance of 1 MB ends the data.
 ;
-; Registers while unpacking: ES:DI the next byte of the image, DS:SI the
-; next word of the data, BP the bits of the last word not yet used,
-; followed by a 1 bit that marks their end.
+; Registers while unpacking: DS:SI the next byte of the data, ES the
+; image's segment, SS the stack segment (BP = 0 its start), CL = 5 (how fast
+; a probability moves); DI the code in use while deciding.
 
         cpu 8086
         org 0
 
-; Code tables in the stack segment: for each length 1-15 the number of
-; codes (words at +2 .. +30), then for each length the offset just past
-; its symbols (words at +34 .. +62), then the symbols in code order.
-LITTAB  equ 0                           ; 285 literal and length symbols
-DISTTAB equ LITTAB + 64 + 2*285         ; 42 distance symbols
-CLTAB   equ DISTTAB + 64 + 2*42         ; 19 code length symbols
-LENGTHS equ CLTAB + 64 + 2*19           ; the code lengths of a block
-CLLEN   equ LENGTHS + 285 + 42          ; the code length code's lengths
-STACK   equ (CLLEN + 19 + 1024 + 15) & ~15  ; top of the stack (SP at entry):
+; The stack segment. Working data first, in the order the code sets it
+; up, at BP = 0 while unpacking.
+RANGE   equ 0                           ; dd, the range coder's range
+CODE    equ 4                           ; dd, its code
+OUTPTR  equ 8                           ; the offset in ES of the next byte of the image
+REP0    equ 10                          ; dd, the last distance
+REP1    equ 14                          ; dd, the one before
+STATE   equ 18                          ; 0 after a literal, 2 after a copy
+PREV    equ 20                          ; the byte before, a word
+PLAIN   equ 22                          ; plain bits left, then a 1 bit
+MATCH   equ 24                          ; the byte the last distance points at
+RECS    equ 26                          ; FFFF for a distance in records
+; The probabilities, words, as the packer's Model lays them out.
+MODEL   equ 28
+ISMATCH equ MODEL                       ; [state]
+ISREP   equ ISMATCH + 2*2               ; [state]
+PICK    equ ISREP + 2*2                 ; [state]
+LIT     equ PICK + 2*2                  ; [class][0x300]
+LEN     equ LIT + 2*8*0x300             ; new copies: choice, choice2, low[8], mid[8], high[256]
+REPLEN  equ LEN + 2*274                 ; repeats, alike
+RECORDS equ REPLEN + 2*274              ; [length context]
+SLOT    equ RECORDS + 2*4               ; [distances, records][length context][64]
+MODEL_END equ SLOT + 2*2*4*64
+CLASSES equ MODEL_END                   ; 256 bytes: the class of a byte, times 6
+STACK   equ (CLASSES + 256 + 1024 + 15) & ~15  ; top of the stack (SP at entry):
                                         ; room for the interrupts of resident programs
 
 start:  jmp short entry
         nop
 
 ; --- parameters, filled in by the packer ---------------------------------
-magic           db 'KVL2'
+magic           db 'KVL3'
 head_paras      dw 0            ; paragraphs of this code and the relocations
 head_rel        dw 0            ; where they go, relative to L
 bits_paras      dw 0            ; paragraphs of the packed data
@@ -54,22 +74,15 @@ orig_cs         dw 0
 orig_ss         dw 0
 orig_sp         dw 0
 stack_bytes     dw STACK        ; read by the packer: the stack segment's size
-; --- working data --------------------------------------------------------
+; --- working data in the code ---------------------------------------------
 load_seg        dw 0
-last_block      db 0
-lengths_end     dw 0            ; just past the code lengths of this block
-rep_last        dd 1            ; the last distance used
-rep_before      dd 1            ; the one before it
-order           db 16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15
-
-; CF = the next bit of the data
-%macro NEXT_BIT 0
-        add bp, bp
-        jnz %%have
-        call refill
-%%have:
-%endmacro
-
+; The classes of the bytes before a literal: the class of every byte not
+; named is 7. Ranges as first byte, count, 6 x class; then single bytes of
+; classes 4 and 5.
+ranges          db ' ', 1, 0,  'a', 26, 6*1,  'A', 26, 6*2,  '0', 10, 6*3,  128, 128, 6*6
+singles4        db '.,;:!?'
+singles5        db '([{<"', 39, '`'
+singles_end:
 entry:  push ax                         ; the registers DOS gave
         push bx
         push cx
@@ -116,7 +129,7 @@ moved:  ; CS is the moved head now. The data goes up to bits_rel, which may
         mov ax, dx
         add dx, [cs:head_paras]         ; source paragraph
         add ax, [cs:bits_rel]           ; destination paragraph
-        push ax
+        push ax                         ; (the data's paragraph)
         mov bx, [cs:bits_paras]
         add dx, bx                      ; just past the source
         add ax, bx                      ; just past the destination
@@ -142,172 +155,265 @@ moved:  ; CS is the moved head now. The data goes up to bits_rel, which may
         or bx, bx
         jnz .down
         cld
+
+; --- the working data and the probabilities --------------------------------
+        push ss
+        pop es
+        xor di, di
+        mov bp, di
+        mov ax, 0xFFFF
+        stosw                           ; RANGE: all of it
+        stosw
+        stosw                           ; CODE: filled below
+        stosw
+        inc ax
+        stosw                           ; OUTPTR: 0
+        inc ax
+        stosw                           ; REP0, REP1: 1
+        dec ax
+        stosw
+        inc ax
+        stosw
+        dec ax
+        mov cx, (MODEL - REP1 - 2) / 2  ; STATE, PREV, PLAIN (no bits left), ...
+        rep stosw
+        mov ah, 0x80                    ; every probability one half
+        mov cx, (MODEL_END - MODEL) / 2
+        rep stosw
+        mov al, 7*6                     ; CLASSES
+        mov cx, 256
+        rep stosb
+        mov si, ranges
+.range: mov bl, [cs:si]
+        mov cl, [cs:si+1]
+        mov al, [cs:si+2]
+        xor bh, bh
+.fill:  mov [ss:bx+CLASSES], al
+        inc bl
+        loop .fill
+        add si, 3
+        cmp si, singles4
+        jb .range
+        mov al, 4*6
+.single: cmp si, singles5
+        jne .same
+        mov al, 5*6
+.same:  mov bl, [cs:si]
+        mov [ss:bx+CLASSES], al
+        inc si
+        cmp si, singles_end
+        jb .single
         pop ds
         xor si, si
-        mov bp, 0x8000                  ; no bits yet
+        lodsw                           ; the code: the data's first four bytes
+        xchg al, ah
+        mov [bp+CODE+2], ax
+        lodsw
+        xchg al, ah
+        mov [bp+CODE], ax
         mov es, [cs:load_seg]
-        xor di, di
+        mov cl, 5
 
-; --- a block's codes -----------------------------------------------------
-block:  mov cx, 1
-        call read_bits
-        mov [cs:last_block], al
-        mov cx, 5
-        call read_bits
-        add ax, 257
-        push ax                         ; literal and length symbols
-        mov cx, 6
-        call read_bits
-        inc ax
-        push ax                         ; distance symbols
-        mov cx, 4
-        call read_bits
-        add ax, 4
-        ; the code length code's lengths, in their order
+; --- the steps ------------------------------------------------------------
+step:   mov di, [bp+STATE]
+        mov bx, ISMATCH
+        call bit
+        jc copy
+        ; a literal, in its class's probabilities
+        mov bx, [bp+PREV]
+        mov ah, [ss:bx+CLASSES]
+        mov al, 0
+        add ax, LIT
+        xchg di, ax
+        mov bx, 2                       ; node 1
+        or ax, ax
+        jnz .matched
+        mov ch, 8
+        call decide
+        jmp short .done
+.matched:
+        ; right after a copy: while its bits agree with those of the byte
+        ; the last distance points at, in that byte's context
         push di
-        mov di, CLLEN
-        mov cx, 19
-.clear: mov byte [ss:di], 0
-        inc di
-        loop .clear
-        mov [cs:lengths_end], ax        ; for now: how many there are
-        xor bx, bx
-.cl:    mov cx, 3
-        call read_bits
-        mov cl, [cs:order+bx]
-        mov di, cx
-        mov [ss:di+CLLEN], al
-        inc bx
-        cmp bx, [cs:lengths_end]
-        jb .cl
-        mov bx, CLTAB
-        mov dx, CLLEN
-        mov cx, 19
-        call build
-        ; the code lengths of both codes in one row
+        call last_back
+        push ds
+        mov ds, ax
+        mov bx, dx
+        mov al, [bx]
+        pop ds
+        mov [bp+MATCH], al
         pop di
-        pop ax                          ; distance symbols
-        pop dx                          ; literal and length symbols
-        push dx
-        push ax
-        add ax, dx
-        add ax, LENGTHS
-        mov [cs:lengths_end], ax
-        push di
-        mov di, LENGTHS
-.len:   mov bx, CLTAB
-        call decode
-        mov cx, 1
-        cmp al, 16
-        jb .fill
-        mov bl, al
-        je .again
-        mov cx, 3
-        cmp bl, 17
-        je .zeros
-        mov cx, 7
-.zeros: call read_bits
-        add ax, 3
-        cmp bl, 17
-        je .zero
-        add ax, 8                       ; 18: from 11 on
-.zero:  mov cx, ax
-        xor al, al
-        jmp short .fill
-.again: mov cx, 2
-        call read_bits
-        add ax, 3
-        mov cx, ax
-        mov al, [ss:di-1]
-.fill:  mov [ss:di], al
-        inc di
-        loop .fill
-        cmp di, [cs:lengths_end]
-        jb .len
-        pop di
-        pop cx                          ; distance symbols
-        pop ax                          ; literal and length symbols
-        push cx
-        mov cx, ax
-        mov bx, LITTAB
-        mov dx, LENGTHS
-        push dx
-        push cx
-        call build
-        pop cx
-        pop dx
-        add dx, cx
-        pop cx
-        mov bx, DISTTAB
-        call build
-
-; --- the symbols ---------------------------------------------------------
-symbol: mov bx, LITTAB
-        call decode
-        or ah, ah
-        jnz .other
+        mov bx, 2
+.match: shl byte [bp+MATCH], 1
+        jc .one
+        add di, 0x200
+        call bit
+        lea di, [di-0x200]
+        jc .rest                        ; 1 where the byte has 0: no longer
+        jmp short .agree
+.one:   add di, 0x400
+        call bit
+        lea di, [di-0x400]
+        jnc .rest
+.agree: cmp bh, 2
+        jb .match
+        jmp short .done
+.more:  call bit
+.rest:  cmp bh, 2
+        jb .more
+.done:  shr bx, 1
+        mov al, bl
+        mov di, [bp+OUTPTR]
         stosb
-        cmp di, 0xFE00
-        jb symbol
-        call norm_di
-        jmp short symbol
-.other: cmp ax, 256
-        je .end
-        sub ax, 257                     ; the length code
-        cmp al, 8
-        jb .short
-        mov cl, al
-        shr cl, 1
-        shr cl, 1
-        dec cl
-        xor ch, ch                      ; extra bits
-        and ax, 3
-        or al, 4
-        call shift_in
-.short: add ax, 2
-        push ax                         ; the length
-        mov bx, DISTTAB
-        call decode
+        mov [bp+PREV], al
+        mov byte [bp+STATE], 0
+        jmp next
+
+copy:   mov byte [bp+STATE], 2          ; (DI keeps the state before)
+        mov bx, ISREP
+        call bit
+        jc repeat
+        ; a new distance, after its length
+        mov di, LEN
+        call length
+        push bx                         ; the length
+        cmp bx, 5
+        jb .ctx
+        mov bx, 5
+.ctx:   dec bx
+        dec bx                          ; the length's context
+        add bx, bx
+        mov di, bx
+        push di
+        mov bx, RECORDS
+        call bit
+        sbb ax, ax                      ; FFFF for a distance in records
+        mov [bp+RECS], ax
+        pop di
+        mov cl, 6
+        shl di, cl                      ; 128 x the context
+        mov cl, 5
+        and ax, 2*4*64
+        add di, ax
+        add di, SLOT
+        mov bx, 2
+        mov ch, 6
+        call decide
+        shr bx, 1
+        sub bl, 64                      ; the slot
+        mov ax, bx
         xor dx, dx
-        cmp al, 1
-        ja .fresh
-        jb .last                        ; 0: the last distance again
-        mov ax, [cs:rep_before]         ; 1: the one before, now the last
-        mov dx, [cs:rep_before+2]
-        jmp short .remember
-.last:  mov ax, [cs:rep_last]
-        mov dx, [cs:rep_last+2]
-        jmp short .have
-.fresh: sub al, 2
-        cmp al, 4
-        jb .near
-        mov cl, al
-        shr cl, 1
-        dec cl
-        xor ch, ch                      ; extra bits
-        and ax, 1
-        or al, 2
-        call shift_in
-.near:  add ax, 1                       ; dx:ax = the distance
+        cmp bl, 2
+        jb .value                       ; slots 0 and 1: v itself
+        and al, 1
+        or al, 2                        ; v's top bits, then e plain bits
+        shr bx, 1
+        dec bx
+        jz .value
+        mov cx, bx
+        mov bx, ax
+.bits:  shl word [bp+PLAIN], 1
+        jnz .have
+        lodsb                           ; a new byte of plain bits
+        mov ah, al
+        mov al, 0x80
+        shl ax, 1                       ; (the 1 bit marks their end)
+        mov [bp+PLAIN], ax
+.have:  rcl bx, 1
+        rcl dx, 1
+        loop .bits
+        mov cl, 5
+        mov ax, bx
+.value: ; dx:ax = v
+        cmp word [bp+RECS], 0
+        jne .records
+        add ax, 1
         adc dx, 0
-.remember:                              ; the last becomes the one before
-        mov cx, [cs:rep_last]
-        mov [cs:rep_before], cx
-        mov cx, [cs:rep_last+2]
-        mov [cs:rep_before+2], cx
-        mov [cs:rep_last], ax
-        mov [cs:rep_last+2], dx
-.have:  mov bx, ax
+        jmp short .both
+.records:
+        inc ax                          ; (v + 1) x 80
+        mov bx, 80
+        mul bx
+.both:  pop cx                          ; the length
+        cmp dx, 0x10
+        jb .new
+        jmp unpacked                    ; 1 MB: the end
+.new:   mov bx, [bp+REP0]               ; the new distance goes to the front
+        mov [bp+REP1], bx
+        mov bx, [bp+REP0+2]
+        mov [bp+REP1+2], bx
+        mov [bp+REP0], ax
+        mov [bp+REP0+2], dx
+        jmp short copy_bytes
+
+repeat: mov bx, PICK                    ; the last distance (0) or the one before
+        call bit
+        jnc .last
+        mov ax, [bp+REP1]
+        xchg ax, [bp+REP0]
+        mov [bp+REP1], ax
+        mov ax, [bp+REP1+2]
+        xchg ax, [bp+REP0+2]
+        mov [bp+REP1+2], ax
+.last:  mov di, REPLEN
+        call length
+        mov cx, bx
+
+copy_bytes:                             ; cx bytes from the last distance back
+        call last_back
+        push ds
+        push si
+        mov ds, ax
+        mov si, dx
+        rep movsb                       ; byte by byte: overlaps repeat
+        pop si
+        pop ds
+        mov al, [es:di-1]
+        mov [bp+PREV], al
+        mov cl, 5
+next:   mov [bp+OUTPTR], di
+        ; The offsets of the data and the image stay below 8000h: no copy
+        ; of up to 273 bytes to ES:DI crosses a segment's end, nor does a
+        ; step read past the data's.
+        mov ax, di
+        or ax, si
+        js .norm
+        jmp step
+.norm:  mov ax, si                      ; DS:SI and ES:DI with offsets below 16
+        and si, 15
+        mov cl, 4
+        shr ax, cl
+        mov dx, ds
+        add dx, ax
+        mov ds, dx
+        mov ax, di
+        and di, 15
+        shr ax, cl
+        mov dx, es
+        add dx, ax
+        mov es, dx
+        mov [bp+OUTPTR], di
+        mov cl, 5
+        jmp step
+
+; -> ax:dx = the byte the last distance points back at from ES:[OUTPTR],
+; at its own paragraph and an offset below 16 (no segment arithmetic wraps
+; below the image); DI = OUTPTR.
+last_back:
+        mov di, [bp+OUTPTR]
+        mov ax, [bp+REP0]
+        mov dx, [bp+REP0+2]
+        mov bx, ax
+        push cx
         mov cl, 4
         shr ax, cl
         mov cl, 12
         shl dx, cl
         or dx, ax                       ; in whole paragraphs
-        ; The copy starts at the paragraph and offset (below 16) of the
-        ; byte that far back: no segment arithmetic wraps below the image.
         mov ax, di
         mov cl, 4
         shr ax, cl
+        pop cx
         sub ax, dx
         mov dx, es
         add ax, dx
@@ -318,98 +424,78 @@ symbol: mov bx, LITTAB
         jnc .same
         add dx, 16                      ; one paragraph more
         dec ax
-.same:  pop cx                          ; the length
-        push ds
-        push si
-        mov ds, ax
-        mov si, dx
-        rep movsb                       ; byte by byte: overlaps repeat
-        pop si
-        pop ds
-        ; DI stays below FE00h, so no copy of up to 257 bytes to ES:DI
-        ; crosses a segment's end.
-        cmp di, 0xFE00
-        jb symbol
-        call norm_di
-        jmp symbol
-.end:   cmp byte [cs:last_block], 0
-        jne unpacked
-        jmp block
+.same:  ret
 
-; ES:DI with DI below 16
-norm_di:
-        mov ax, di
-        and di, 15
-        mov cl, 4
+; di = a length code -> bx = the length
+length: xor bx, bx
+        call bit                        ; choice
+        mov bx, 2
+        jc .more
+        add di, 4
+        mov ch, 3
+        call decide
+        sub bx, 2 * (8 - 2)
+        jmp short .half
+.more:  call bit                        ; choice2
+        jc .high
+        add di, 20
+        mov bx, 2
+        mov ch, 3
+        call decide
+        sub bx, 2 * (8 - 10)
+        jmp short .half
+.high:  add di, 36
+        mov bx, 2
+        mov ch, 8
+        call decide
+        sub bx, 2 * (256 - 18)
+.half:  shr bx, 1
+        ret
+
+; One decision, node bx at SS:bx+di -> CF = the bit; bx = 2 x (bx + the
+; bit). decide: ch decisions, each at the node the one before leaves.
+bit:    mov ch, 1
+decide: cmp byte [bp+RANGE+3], 0
+        jne .go
+        mov ax, [bp+RANGE+1]            ; the range and the code a byte on
+        mov [bp+RANGE+2], ax
+        mov ah, [bp+RANGE]
+        mov al, 0
+        mov [bp+RANGE], ax
+        mov ax, [bp+CODE+1]
+        mov [bp+CODE+2], ax
+        lodsb
+        mov ah, [bp+CODE]
+        mov [bp+CODE], ax
+        jmp short decide
+.go:    mov ax, [bp+RANGE+2]
+        mul word [ss:bx+di]             ; dx:ax = the 0 bit's share
+        cmp [bp+CODE+2], dx
+        jne .cmp
+        cmp [bp+CODE], ax
+.cmp:   jb .zero
+        sub [bp+CODE], ax
+        sbb [bp+CODE+2], dx
+        sub [bp+RANGE], ax
+        sbb [bp+RANGE+2], dx
+        mov ax, [ss:bx+di]
         shr ax, cl
-        mov cx, es
-        add cx, ax
-        mov es, cx
+        sub [ss:bx+di], ax
+        inc bx
+        add bx, bx
+        dec ch
+        jnz decide
+        stc
         ret
-
-; a new word of the data into BP -> CF = its first bit
-refill: mov bp, [si]
-        add si, 2
-        jnc .same
-        push ax                         ; on into the next 64 KB
-        mov ax, ds
-        add ax, 0x1000
-        mov ds, ax
-        pop ax
-.same:  stc
-        adc bp, bp
-        ret
-
-; cx bits -> ax
-read_bits:
-        xor ax, ax
-; cx bits shifted into dx:ax from below
-shift_in:
-        jcxz .done
-.next:  NEXT_BIT
-        rcl ax, 1
-        rcl dx, 1
-        loop .next
-.done:  ret
-
-; bx = a table -> ax = the symbol of the next code
-decode: xor dx, dx                      ; the code less the first code of its length
-.next:  add bx, 2
-        NEXT_BIT
-        adc dx, dx
-        sub dx, [ss:bx]                 ; not among the codes of this length
-        jnc .next
-        add dx, dx
-        add dx, [ss:bx+32]
-        mov bx, dx
-        mov ax, [ss:bx]
-        ret
-
-; bx = a table, ss:dx the code lengths of its cx symbols: counts, ends and
-; the symbols ordered by length into the table
-build:  push si
-        push di
-        lea di, [bx+64]                 ; where the next symbol goes
-        mov al, 1                       ; the length
-.len:   add bx, 2
-        mov word [ss:bx], 0
-        push cx
-        mov si, dx
-.sym:   cmp [ss:si], al
-        jne .skip
-        mov [ss:di], si
-        sub [ss:di], dx                 ; the symbol
-        add di, 2
-        inc word [ss:bx]
-.skip:  inc si
-        loop .sym
-        pop cx
-        mov [ss:bx+32], di
-        inc al
-        cmp al, 16
-        jb .len
-        pop di
-        pop si
+.zero:  mov [bp+RANGE], ax
+        mov [bp+RANGE+2], dx
+        mov ax, [ss:bx+di]
+        neg ax
+        shr ax, cl
+        add [ss:bx+di], ax
+        add bx, bx                      ; CF = 0
+        dec ch
+        jnz decide
         ret
 
 unpacked:

@@ -1,6 +1,6 @@
 #pragma once
 // The packed data read back on the host, symbol for symbol as the
-// decompressor (unpack.asm) reads it: the format is packed_stream.h's.
+// decompressor (unpack.asm) reads it: the format is packed_model.h's.
 #include <cstddef>
 #include <cstdint>
 #include <span>
