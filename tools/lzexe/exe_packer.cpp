@@ -24,7 +24,7 @@ namespace {
 // either makes pager files hardly smaller (measured on the benchmark's
 // files), only slower to pack.
 constexpr int kMatchDepth = 256;
-constexpr int kParseRounds = 4;
+constexpr int kParseRounds = 5;
 
 void pad_to_paragraph(std::vector<std::uint8_t>& v) {
   while (v.size() % 16) v.push_back(0);
@@ -62,7 +62,7 @@ PackResult pack_exe(const std::vector<std::uint8_t>& exe) {
   if (is_packed_program(exe)) return fail("is packed already");
 
   const std::span<const std::uint8_t> data(image, image_size);
-  const MatchList matches(data, packed::kMaxLength, kMatchDepth, packed::in_records);
+  const MatchList matches(data, packed::kMaxLength, kMatchDepth, packed::kRecord);
   const std::vector<Step> steps = shortest_parse(data, matches, kParseRounds);
   const PackedStream bits = write_stream(data, steps);
   const std::size_t lead = bits.lead;

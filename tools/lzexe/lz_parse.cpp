@@ -17,7 +17,11 @@ using namespace packed;
 
 // A copy this long is taken as it is, without weighing the ways through
 // the bytes it covers: in text they are rare, and weighing them is slow.
+// The rounds before the last, which only settle the prices, take copies
+// from kQuickTake bytes on at once: that halves their time and costs the
+// last round hardly a byte.
 constexpr std::uint32_t kTakeAtOnce = kMaxLength;
+constexpr std::uint32_t kQuickTake = 32;
 
 // How often each decision of the model went each way.
 class Counting {
@@ -172,7 +176,8 @@ std::vector<Step> greedy_parse(std::span<const std::uint8_t> data, const MatchLi
 // The cheapest steps through the data for the prices. Each position keeps
 // the cheapest way to it and the coder's state that way leaves, and the
 // repeats are tried from there.
-std::vector<Step> cheapest_parse(std::span<const std::uint8_t> data, const MatchList& matches, const Prices& p) {
+std::vector<Step> cheapest_parse(std::span<const std::uint8_t> data, const MatchList& matches, const Prices& p,
+                                 std::uint32_t at_once) {
   const std::size_t n = data.size();
   struct Node {
     float cost = std::numeric_limits<float>::infinity();
@@ -223,7 +228,7 @@ std::vector<Step> cheapest_parse(std::span<const std::uint8_t> data, const Match
       next.to_front(k);
       next.after(CoderState::kRepeat);
       const float base = copy + p.is_repeat[st][1] + p.pick[st][k];
-      if (len >= kTakeAtOnce) {
+      if (len >= at_once) {
         reach(i + len, base + p.length[1][len], {len, dist}, next);
         taken = i + len;
         break;
@@ -252,7 +257,7 @@ std::vector<Step> cheapest_parse(std::span<const std::uint8_t> data, const Match
         next.after(CoderState::kCopy);
         float dist[kLengthContexts];
         for (int lc = 0; lc < kLengthContexts; ++lc) dist[lc] = fresh + p.distance(m.distance, lc);
-        if (longest >= kTakeAtOnce) {
+        if (longest >= at_once) {
           reach(i + longest, dist[length_context(longest)] + p.length[0][longest], {longest, m.distance}, next);
           taken = i + longest;
           break;
@@ -281,7 +286,7 @@ std::vector<Step> shortest_parse(std::span<const std::uint8_t> data, const Match
   const std::vector<Step>* last = &best;
   std::vector<Step> next;
   for (int r = 0; r < rounds; ++r) {
-    next = cheapest_parse(data, matches, Prices(data, *last));
+    next = cheapest_parse(data, matches, Prices(data, *last), r + 1 < rounds ? kQuickTake : kTakeAtOnce);
     const std::size_t size = write_stream(data, next).bytes.size();
     if (size >= best_size) break;
     best.swap(next);

@@ -26,7 +26,7 @@ std::uint32_t hash3(const std::uint8_t* p) {
 }  // namespace
 
 MatchList::MatchList(std::span<const std::uint8_t> data, std::uint32_t max_length, int depth,
-                     bool (*records)(std::uint32_t)) {
+                     std::uint32_t record) {
   const std::size_t n = data.size();
   start_.assign(n + 1, 0);
   records_.assign(n, Match{0, 0});
@@ -58,7 +58,7 @@ MatchList::MatchList(std::span<const std::uint8_t> data, std::uint32_t max_lengt
       if (q[len] == p[len]) {
         len += 1 + common_prefix(q + len + 1, p + len + 1, limit - len - 1);
         const std::uint32_t dist = static_cast<std::uint32_t>(pos - cur);
-        if (len > records_[pos].length && records(dist)) records_[pos] = {len, dist};
+        if (len > records_[pos].length && dist % record == 0) records_[pos] = {len, dist};
         if (len > best) {
           best = len;
           matches_.push_back({len, static_cast<std::uint32_t>(pos - cur)});

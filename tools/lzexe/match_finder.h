@@ -18,9 +18,9 @@ struct Match {
 class MatchList {
  public:
   // Finds, for every position, matches of kMinMatch up to max_length bytes.
-  // depth bounds the candidates looked at per position. A distance that
-  // records(d) holds is also kept apart.
-  MatchList(std::span<const std::uint8_t> data, std::uint32_t max_length, int depth, bool (*records)(std::uint32_t));
+  // depth bounds the candidates looked at per position. Copies from a
+  // whole number of records of record bytes back are also kept apart.
+  MatchList(std::span<const std::uint8_t> data, std::uint32_t max_length, int depth, std::uint32_t record);
 
   // The matches at pos, in order of length, longest last.
   std::span<const Match> at(std::size_t pos) const {
