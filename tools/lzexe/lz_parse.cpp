@@ -79,13 +79,8 @@ class Prices {
       Model::Lengths& l = m.length[kind];
       for (std::uint32_t len = kMinLength; len <= kMaxLength; ++len) {
         const std::uint32_t v = len - kMinLength;
-        float p = price(m, l.choice, v >= 8);
-        if (v < 8)
-          p += tree(m, l.low, 3, v);
-        else if (p += price(m, l.choice2, v >= 16); v < 16)
-          p += tree(m, l.mid, 3, v - 8);
-        else
-          p += tree(m, l.high, 8, v - 16);
+        float p = tree(m, l.low, 4, std::min<std::uint32_t>(v, 15));
+        if (v >= 15) p += tree(m, l.high, 8, v - 15);
         length[kind][len] = p;
       }
     }

@@ -49,9 +49,9 @@ ISMATCH equ MODEL                       ; [state]
 ISREP   equ ISMATCH + 2*2               ; [state]
 PICK    equ ISREP + 2*2                 ; [state]
 LIT     equ PICK + 2*2                  ; [class][0x300]
-LEN     equ LIT + 2*8*0x300             ; new copies: choice, choice2, low[8], mid[8], high[256]
-REPLEN  equ LEN + 2*274                 ; repeats, alike
-RECORDS equ REPLEN + 2*274              ; [length context]
+LEN     equ LIT + 2*8*0x300             ; new copies: low[16], high[256]
+REPLEN  equ LEN + 2*272                 ; repeats, alike
+RECORDS equ REPLEN + 2*272              ; [length context]
 SLOT    equ RECORDS + 2*4               ; [distances, records][length context][64]
 MODEL_END equ SLOT + 2*2*4*64
 CLASSES equ MODEL_END                   ; 256 bytes: the class of a byte, times 6
@@ -306,12 +306,15 @@ copy:   mov byte [bp+STATE], 2          ; (DI keeps the state before)
         cmp bl, 2
         jb .value                       ; slots 0 and 1: v itself
         and al, 1
-        or al, 2                        ; v's top bits, then e plain bits
-        shr bx, 1
-        dec bx
+        or al, 2                        ; v's top bits, then e plain bits:
+        shr bx, 1                       ; the top e % 8 one by one, then
+        dec bx                          ; whole bytes
         jz .value
+        mov di, bx
         mov cx, bx
+        and cx, 7
         mov bx, ax
+        jcxz .bytes
 .bits:  shl word [bp+PLAIN], 1
         jnz .have
         lodsb                           ; a new byte of plain bits
@@ -322,7 +325,18 @@ copy:   mov byte [bp+STATE], 2          ; (DI keeps the state before)
 .have:  rcl bx, 1
         rcl dx, 1
         loop .bits
-        mov cl, 5
+.bytes: mov cx, di
+        shr cx, 1
+        shr cx, 1
+        shr cx, 1
+        jz .done
+.byte:  mov dh, dl
+        mov dl, bh
+        mov bh, bl
+        lodsb
+        mov bl, al
+        loop .byte
+.done:  mov cl, 5
         mov ax, bx
 .value: ; dx:ax = v
         cmp word [bp+RECS], 0
@@ -373,7 +387,7 @@ copy_bytes:                             ; cx bytes from the last distance back
         mov cl, 5
 next:   mov [bp+OUTPTR], di
         ; The offsets of the data and the image stay below 8000h: no copy
-        ; of up to 273 bytes to ES:DI crosses a segment's end, nor does a
+        ; of up to 272 bytes to ES:DI crosses a segment's end, nor does a
         ; step read past the data's.
         mov ax, di
         or ax, si
@@ -403,52 +417,38 @@ last_back:
         mov di, [bp+OUTPTR]
         mov ax, [bp+REP0]
         mov dx, [bp+REP0+2]
-        mov bx, ax
+        mov bx, 16
+        div bx                          ; ax paragraphs and dx bytes back
+        mov bx, di
         push cx
         mov cl, 4
-        shr ax, cl
-        mov cl, 12
-        shl dx, cl
-        or dx, ax                       ; in whole paragraphs
-        mov ax, di
-        mov cl, 4
-        shr ax, cl
+        shr bx, cl
         pop cx
-        sub ax, dx
-        mov dx, es
-        add ax, dx
+        sub bx, ax
+        mov ax, es
+        add ax, bx
+        mov bx, di
         and bx, 15
-        mov dx, di
-        and dx, 15
-        sub dx, bx
+        sub bx, dx
         jnc .same
-        add dx, 16                      ; one paragraph more
+        add bx, 16                      ; one paragraph more
         dec ax
-.same:  ret
+.same:  mov dx, bx
+        ret
 
-; di = a length code -> bx = the length
-length: xor bx, bx
-        call bit                        ; choice
-        mov bx, 2
-        jc .more
-        add di, 4
-        mov ch, 3
+; di = a length code -> bx = the length: 2-16 in four bits, else 17 and
+; eight bits more
+length: mov bx, 2
+        mov ch, 4
         call decide
-        sub bx, 2 * (8 - 2)
-        jmp short .half
-.more:  call bit                        ; choice2
-        jc .high
-        add di, 20
-        mov bx, 2
-        mov ch, 3
-        call decide
-        sub bx, 2 * (8 - 10)
-        jmp short .half
-.high:  add di, 36
+        sub bx, 2 * (16 - 2)
+        cmp bx, 2 * 17
+        jb .half
+        add di, 2*16
         mov bx, 2
         mov ch, 8
         call decide
-        sub bx, 2 * (256 - 18)
+        sub bx, 2 * (256 - 17)
 .half:  shr bx, 1
         ret
 

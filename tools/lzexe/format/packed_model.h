@@ -54,7 +54,7 @@ struct Step {
 namespace packed {
 
 inline constexpr std::uint32_t kMinLength = 2;
-inline constexpr std::uint32_t kMaxLength = 273;
+inline constexpr std::uint32_t kMaxLength = 272;
 inline constexpr std::uint32_t kMaxDistance = (1u << 20) - 1;
 inline constexpr std::uint32_t kEndDistance = 1u << 20;
 inline constexpr int kRepeats = 2;
@@ -71,8 +71,7 @@ struct Model {
   Prob repeat_pick[3][kStates];
   Prob literal[8][0x300];  // by the byte before; from 0x100, after a copy
   struct Lengths {
-    Prob choice, choice2;
-    Prob low[8], mid[8], high[256];
+    Prob low[16], high[256];
   } length[2];  // new copies, repeats
   Prob records[kLengthContexts];
   Prob slot[2][kLengthContexts][1 << kSlotBits];  // distances, records
@@ -147,9 +146,9 @@ std::uint32_t code_tree(Io& io, Prob* p, int n, std::uint32_t v) {
 template <class Io>
 std::uint32_t code_length(Io& io, Model::Lengths& m, std::uint32_t length) {
   const std::uint32_t v = length - kMinLength;
-  if (!io.bit(m.choice, v >= 8)) return kMinLength + code_tree(io, m.low, 3, v);
-  if (!io.bit(m.choice2, v >= 16)) return kMinLength + 8 + code_tree(io, m.mid, 3, v - 8);
-  return kMinLength + 16 + code_tree(io, m.high, 8, v - 16);
+  const std::uint32_t low = code_tree(io, m.low, 4, std::min<std::uint32_t>(v, 15));
+  if (low < 15) return kMinLength + low;
+  return kMinLength + 15 + code_tree(io, m.high, 8, v - 15);
 }
 
 // v of a new distance, or of one in records (which = 1).

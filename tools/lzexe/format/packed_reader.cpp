@@ -37,7 +37,7 @@ class Decoding {
   }
   std::uint32_t plain(std::uint32_t, int n) {
     std::uint32_t v = 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n % 8; ++i) {
       if (plain_left_ == 0) {
         plain_ = next();
         plain_left_ = 8;
@@ -45,6 +45,7 @@ class Decoding {
       --plain_left_;
       v = (v << 1) | ((plain_ >> plain_left_) & 1);
     }
+    for (int i = 0; i < n / 8; ++i) v = (v << 8) | next();
     return v;
   }
   bool cut() const { return taken_ > bytes_.size(); }

@@ -15,8 +15,9 @@
 // byte of the range coder comes into the low end of its code. Its code
 // starts as the first four bytes of the data, most significant first; the
 // encoder ends with the bytes of its low end that the decoder still takes
-// in. A plain bit is the next of the byte of plain bits last taken in; the
-// decoder takes in a new such byte when none of its bits are left.
+// in. Plain bits come n at a time: the top n % 8 of them each the next bit
+// of the byte of plain bits last taken in (the decoder takes in a new such
+// byte when none of its bits are left), then n / 8 whole bytes.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -57,15 +58,21 @@ class RangeEncoder {
       ++pending_;
     }
   }
-  // n bits of v, most significant first.
+  // n bits of v, most significant first: the top n % 8 among the plain
+  // bits, then n / 8 whole bytes.
   void plain(std::uint32_t v, int n) {
-    for (int i = n - 1; i >= 0; --i) {
+    for (int i = n - 1; i >= n / 8 * 8; --i) {
       if (plain_bits_ % 8 == 0) {
         order_.push_back(kPlain);
+        bits_at_ = plain_.size();
         plain_.push_back(0);
       }
-      plain_.back() = static_cast<std::uint8_t>(plain_.back() | ((v >> i) & 1) << (7 - plain_bits_ % 8));
+      plain_[bits_at_] = static_cast<std::uint8_t>(plain_[bits_at_] | ((v >> i) & 1) << (7 - plain_bits_ % 8));
       ++plain_bits_;
+    }
+    for (int i = n / 8 - 1; i >= 0; --i) {
+      order_.push_back(kPlain);
+      plain_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     }
   }
   // The bytes the decoder has taken in so far.
@@ -98,6 +105,7 @@ class RangeEncoder {
   std::vector<Kind> order_;  // the decoder's order of the bytes
   std::size_t pending_ = 0;
   std::uint64_t plain_bits_ = 0;
+  std::size_t bits_at_ = 0;  // the byte of plain bits being filled
 };
 
 }  // namespace kal::tools::packed
