@@ -28,14 +28,9 @@ class Counting {
  public:
   explicit Counting(Model& m) : base_(m.first()), counts_(Model::size()) {}
   int bit(Prob& p, int b) {
-    const std::size_t i = static_cast<std::size_t>(&p - base_);
-    ++counts_[i][static_cast<std::size_t>(b)];
-    const float q = b ? 1.0f - p / 65536.0f : p / 65536.0f;
-    cost_[i][static_cast<std::size_t>(b)] -= std::log2(q);
-    adapt(p, b);
+    ++counts_[static_cast<std::size_t>(&p - base_)][static_cast<std::size_t>(b)];
     return b;
   }
-  std::vector<std::array<float, 2>> cost_ = std::vector<std::array<float, 2>>(Model::size());
   std::uint32_t plain(std::uint32_t v, int) { return v; }
   const std::vector<std::array<std::uint32_t, 2>>& counts() const { return counts_; }
 
@@ -44,11 +39,26 @@ class Counting {
   std::vector<std::array<std::uint32_t, 2>> counts_;
 };
 
+// The bits a stretch of decisions costs at the prices of each decision.
+struct Pricing {
+  const std::array<float, 2>* price;
+  const Prob* base;
+  float sum;
+  int bit(Prob& p, int b) {
+    sum += price[&p - base][static_cast<std::size_t>(b)];
+    return b;
+  }
+  std::uint32_t plain(std::uint32_t v, int n) {
+    sum += static_cast<float>(n);
+    return v;
+  }
+};
+
 // Prices in bits of the decisions, as often as a parse took each way.
 class Prices {
  public:
   Prices(std::span<const std::uint8_t> data, std::span<const Step> steps) {
-    Model m;
+    Model& m = model_;
     Counting io(m);
     CoderState c;
     std::size_t pos = 0;
@@ -75,47 +85,38 @@ class Prices {
         if (k < kRepeats - 1) so_far += price(m, m.repeat_pick[k][st], 1);
       }
     }
-    for (int kind = 0; kind < 2; ++kind) {
-      Model::Lengths& l = m.length[kind];
-      for (std::uint32_t len = kMinLength; len <= kMaxLength; ++len) {
-        const std::uint32_t v = len - kMinLength;
-        float p = tree(m, l.low, 4, std::min<std::uint32_t>(v, 15));
-        if (v >= 15) p += tree(m, l.high, 8, v - 15);
-        length[kind][len] = p;
-      }
-    }
-    for (int w = 0; w < 2; ++w) {
+    auto priced = [&](auto&& code) {
+      Pricing io{bit_.data(), m.first(), 0};
+      code(io);
+      return io.sum;
+    };
+    for (int kind = 0; kind < 2; ++kind)
+      for (std::uint32_t len = kMinLength; len <= kMaxLength; ++len)
+        length[kind][len] = priced([&](Pricing& io) { code_length(io, m, kind, len); });
+    for (int w = 0; w < 2; ++w)
       for (int lc = 0; lc < kLengthContexts; ++lc)
-        for (int s = 0; s < (1 << kSlotBits); ++s)
-          slot[w][lc][s] = tree(m, m.slot[w][lc], kSlotBits, static_cast<std::uint32_t>(s));
-    }
+        for (std::uint32_t s = 0; s < (1u << (w ? kRecordSlotBits : kSlotBits)); ++s)
+          slot[w][lc][s] = priced([&](Pricing& io) {
+            if (w)
+              code_tree(io, m.record_slot, kRecordSlotBits, s);
+            else
+              code_tree(io, m.slot[lc], kSlotBits, s);
+          });
     for (int lc = 0; lc < kLengthContexts; ++lc)
       for (int b = 0; b < 2; ++b) records[lc][b] = price(m, m.records[lc], b);
-    for (int ctx = 0; ctx < 8; ++ctx) {
-      literal_bits_[ctx] = &bit_[static_cast<std::size_t>(m.literal[ctx] - m.first())];
-      for (std::uint32_t b = 0; b < 256; ++b) literal[ctx][b] = tree(m, m.literal[ctx], 8, b);
-    }
+    // A literal after a literal, after a byte of each class.
+    std::uint8_t before[kClasses] = {};
+    for (int b = 255; b >= 0; --b) before[literal_context(static_cast<std::uint8_t>(b))] = static_cast<std::uint8_t>(b);
+    for (int ctx = 0; ctx < kClasses; ++ctx)
+      for (std::uint32_t b = 0; b < 256; ++b)
+        literal[ctx][b] = priced([&](Pricing& io) { code_literal(io, m, 0, static_cast<std::uint8_t>(b), &before[ctx], 1); });
   }
 
-  // A literal right after a copy, whose last distance points at match.
-  float matched_literal(int ctx, std::uint32_t byte, std::uint32_t match) const {
-    const std::array<float, 2>* p = literal_bits_[ctx];
-    std::uint32_t node = 1;
-    float sum = 0;
-    for (int i = 7; i >= 0; --i) {
-      const std::uint32_t mb = (match >> i) & 1, b = (byte >> i) & 1;
-      sum += p[0x100 + (mb << 8) + node][b];
-      node = 2 * node + b;
-      if (b != mb) {
-        for (--i; i >= 0; --i) {
-          const std::uint32_t c = (byte >> i) & 1;
-          sum += p[node][c];
-          node = 2 * node + c;
-        }
-        break;
-      }
-    }
-    return sum;
+  // A literal right after a copy, whose last distance is last.
+  float matched_literal(std::span<const std::uint8_t> data, std::size_t pos, std::uint32_t last) const {
+    Pricing io{bit_.data(), model_.first(), 0};
+    code_literal(io, model_, 1, data[pos], data.data(), pos, last);
+    return io.sum;
   }
   float value(int which, int lc, std::uint32_t v) const {
     const Slot s = slot_of(v);
@@ -131,7 +132,7 @@ class Prices {
   float length[2][kMaxLength + 1];
   float slot[2][kLengthContexts][1 << kSlotBits];
   float records[kLengthContexts][2];
-  float literal[8][256];
+  float literal[kClasses][256];
 
  private:
   float price(Model& m, Prob& p, int b) const {
@@ -148,7 +149,7 @@ class Prices {
     return sum;
   }
   std::vector<std::array<float, 2>> bit_;
-  const std::array<float, 2>* literal_bits_[8];
+  mutable Model model_;  // where each probability is, for the prices of the format's own code
 };
 
 // The longest copy at every position, taken as it comes: the first
@@ -200,7 +201,7 @@ std::vector<Step> cheapest_parse(std::span<const std::uint8_t> data, const Match
     };
     {
       const int ctx = literal_context(i ? d[i - 1] : 0);
-      const float lit = c.after_literal() ? p.literal[ctx][byte] : p.matched_literal(ctx, byte, d[i - c.rep[0]]);
+      const float lit = c.after_literal() ? p.literal[ctx][byte] : p.matched_literal(data, i, c.rep[0]);
       CoderState next = c;
       next.after(CoderState::kLiteral);
       reach(i + 1, here + p.is_match[st][0] + lit, {0, byte}, next);

@@ -19,14 +19,14 @@
 ; the packer says which decisions come in which order and context,
 ; range_coder.h how they are coded. In short: per step "copy or literal";
 ; a literal's eight bits, in the context of the class of the byte before,
-; and right after a copy also of the byte the last distance points at; a
-; copy repeats one of the last two distances or has a new one; then its
-; length, then a new one's distance (in records of 80 bytes or not, a
-; slot, plain bits). A new distance of 1 MB ends the data.
+; and right after a copy first in that of the byte the last distance
+; points at; a copy repeats one of the last two distances or has a new
+; one; then its length, then a new one's distance (in records of 80 bytes
+; or not, a slot, plain bits). A new distance of 1 MB ends the data.
 ;
 ; Registers while unpacking: DS:SI the next byte of the data, ES the
 ; image's segment, SS the stack segment (BP = 0 its start), CL = 5 (how fast
-; a probability moves); DI the code in use while deciding.
+; a probability moves); DI the probabilities in use while deciding.
 
         cpu 8086
         org 0
@@ -42,20 +42,23 @@ STATE   equ 18                          ; 0 after a literal, 2 after a copy
 PREV    equ 20                          ; the byte before, a word
 PLAIN   equ 22                          ; plain bits left, then a 1 bit
 MATCH   equ 24                          ; the byte the last distance points at
-RECS    equ 26                          ; FFFF for a distance in records
-; The probabilities, words, as the packer's Model lays them out.
+RECS    equ 26                          ; twice the slot code's 2^bits: 64 in records
+; The probabilities, words: one for each decision in each of its contexts.
 MODEL   equ 28
 ISMATCH equ MODEL                       ; [state]
 ISREP   equ ISMATCH + 2*2               ; [state]
 PICK    equ ISREP + 2*2                 ; [state]
-LIT     equ PICK + 2*2                  ; [class][0x300]
-LEN     equ LIT + 2*8*0x300             ; new copies: low[16], high[256]
-REPLEN  equ LEN + 2*272                 ; repeats, alike
-RECORDS equ REPLEN + 2*272              ; [length context]
-SLOT    equ RECORDS + 2*4               ; [distances, records][length context][64]
-MODEL_END equ SLOT + 2*2*4*64
-CLASSES equ MODEL_END                   ; 256 bytes: the class of a byte, times 6
-STACK   equ (CLASSES + 256 + 1024 + 15) & ~15  ; top of the stack (SP at entry):
+LIT     equ PICK + 2*2                  ; literals' top bits: [class][32]
+LOWBITS equ LIT + 2*7*32                ; their last three: [224]
+MATCHED equ LOWBITS + 2*224             ; after a copy: [the byte's bit][32]
+SHORTLEN equ MATCHED + 2*2*32           ; [new copies, repeats][16]
+LONGLEN equ SHORTLEN + 2*2*16           ; [128]
+LONGLAST equ LONGLEN + 2*128            ; the last bit of long lengths
+RECORDS equ LONGLAST + 2                ; [length context]
+SLOT    equ RECORDS + 2*4               ; [length context][64]
+RSLOT   equ SLOT + 2*4*64               ; in records: [32]
+MODEL_END equ RSLOT + 2*32
+STACK   equ (MODEL_END + 1024 + 15) & ~15  ; top of the stack (SP at entry):
                                         ; room for the interrupts of resident programs
 
 start:  jmp short entry
@@ -76,13 +79,18 @@ orig_sp         dw 0
 stack_bytes     dw STACK        ; read by the packer: the stack segment's size
 ; --- working data in the code ---------------------------------------------
 load_seg        dw 0
-; The classes of the bytes before a literal: the class of every byte not
-; named is 7. Ranges as first byte, count, 6 x class; then single bytes of
-; classes 4 and 5.
-ranges          db ' ', 1, 0,  'a', 26, 6*1,  'A', 26, 6*2,  '0', 10, 6*3,  128, 128, 6*6
-singles4        db '.,;:!?'
-singles5        db '([{<"', 39, '`'
+; The classes of the bytes before a literal: from 128 on 5, else 6 for
+; every byte not named. Ranges as first byte, count, 32 x class; then
+; single bytes of class 4.
+ranges          db ' ', 1, 32*0,  'a', 26, 32*1,  'A', 26, 32*2,  '0', 10, 32*3
+singles         db '.,;:!?'
 singles_end:
+
+; What runs from here until the probabilities are set up runs once: the
+; 128 bytes from entry on then hold the class of each byte below 128,
+; times 32.
+CLASSES equ entry
+
 entry:  push ax                         ; the registers DOS gave
         push bx
         push cx
@@ -103,7 +111,7 @@ entry:  push ax                         ; the registers DOS gave
         mov bp, ax
 .move:  mov cx, 0x800
         cmp bx, cx
-        jae .chunk
+        jae short .chunk
         mov cx, bx
 .chunk: sub bx, cx
         mov ds, dx
@@ -136,7 +144,7 @@ moved:  ; CS is the moved head now. The data goes up to bits_rel, which may
         std
 .down:  mov cx, 0x800
         cmp bx, cx
-        jae .piece
+        jae short .piece
         mov cx, bx
 .piece: sub bx, cx
         sub dx, cx
@@ -155,8 +163,7 @@ moved:  ; CS is the moved head now. The data goes up to bits_rel, which may
         or bx, bx
         jnz .down
         cld
-
-; --- the working data and the probabilities --------------------------------
+        ; the working data and the probabilities
         push ss
         pop es
         xor di, di
@@ -180,26 +187,29 @@ moved:  ; CS is the moved head now. The data goes up to bits_rel, which may
         mov ah, 0x80                    ; every probability one half
         mov cx, (MODEL_END - MODEL) / 2
         rep stosw
-        mov al, 7*6                     ; CLASSES
-        mov cx, 256
+        jmp short classes
+        times -(($ - entry) < 128) db 0  ; (the table fits here)
+
+classes:
+        push cs
+        pop es
+        mov di, CLASSES
+        mov al, 32*6
+        mov cx, 128
         rep stosb
         mov si, ranges
 .range: mov bl, [cs:si]
         mov cl, [cs:si+1]
         mov al, [cs:si+2]
         xor bh, bh
-.fill:  mov [ss:bx+CLASSES], al
+.fill:  mov [cs:bx+CLASSES], al
         inc bl
         loop .fill
         add si, 3
-        cmp si, singles4
+        cmp si, singles
         jb .range
-        mov al, 4*6
-.single: cmp si, singles5
-        jne .same
-        mov al, 5*6
-.same:  mov bl, [cs:si]
-        mov [ss:bx+CLASSES], al
+.single: mov bl, [cs:si]
+        mov byte [cs:bx+CLASSES], 32*4
         inc si
         cmp si, singles_end
         jb .single
@@ -219,21 +229,25 @@ step:   mov di, [bp+STATE]
         mov bx, ISMATCH
         call bit
         jc copy
-        ; a literal, in its class's probabilities
+        ; a literal: its top five bits in its class's code, the last three
+        ; in one for all
         mov bx, [bp+PREV]
-        mov ah, [ss:bx+CLASSES]
-        mov al, 0
+        mov ax, 32*5                    ; from 128 on
+        or bl, bl
+        js .high
+        mov al, [cs:bx+CLASSES]
+.high:  add ax, ax
         add ax, LIT
         xchg di, ax
         mov bx, 2                       ; node 1
         or ax, ax
         jnz .matched
-        mov ch, 8
+        mov ch, 5
         call decide
-        jmp short .done
+        jmp short .low
 .matched:
-        ; right after a copy: while its bits agree with those of the byte
-        ; the last distance points at, in that byte's context
+        ; right after a copy: while they agree with those of the byte the
+        ; last distance points at, the top bits in that byte's context
         push di
         call last_back
         push ds
@@ -244,23 +258,27 @@ step:   mov di, [bp+STATE]
         mov [bp+MATCH], al
         pop di
         mov bx, 2
-.match: shl byte [bp+MATCH], 1
-        jc .one
-        add di, 0x200
+.match: push di
+        mov di, MATCHED
+        shl byte [bp+MATCH], 1
+        jnc .zero
+        mov di, MATCHED + 2*32
         call bit
-        lea di, [di-0x200]
-        jc .rest                        ; 1 where the byte has 0: no longer
+        pop di
+        jnc .rest                       ; 0 where the byte has 1: no longer
         jmp short .agree
-.one:   add di, 0x400
-        call bit
-        lea di, [di-0x400]
-        jnc .rest
-.agree: cmp bh, 2
+.zero:  call bit
+        pop di
+        jc .rest
+.agree: cmp bl, 2*32
         jb .match
-        jmp short .done
-.more:  call bit
-.rest:  cmp bh, 2
-        jb .more
+        jmp short .low
+.top:   call bit
+.rest:  cmp bl, 2*32
+        jb .top
+.low:   mov di, LOWBITS - 2*32
+        mov ch, 3
+        call decide
 .done:  shr bx, 1
         mov al, bl
         mov di, [bp+OUTPTR]
@@ -274,7 +292,7 @@ copy:   mov byte [bp+STATE], 2          ; (DI keeps the state before)
         call bit
         jc repeat
         ; a new distance, after its length
-        mov di, LEN
+        mov di, SHORTLEN
         call length
         push bx                         ; the length
         cmp bx, 5
@@ -287,20 +305,23 @@ copy:   mov byte [bp+STATE], 2          ; (DI keeps the state before)
         push di
         mov bx, RECORDS
         call bit
-        sbb ax, ax                      ; FFFF for a distance in records
-        mov [bp+RECS], ax
         pop di
-        mov cl, 6
-        shl di, cl                      ; 128 x the context
-        mov cl, 5
-        and ax, 2*4*64
-        add di, ax
+        mov ax, 2*64
+        mov cl, 6                       ; six bits of slot, 64 x 2 x context
+        jnc .slots
+        shr ax, 1
+        dec cx                          ; in records five, one code
+        mov di, RSLOT
+        jmp short .slot
+.slots: shl di, cl
         add di, SLOT
+.slot:  mov [bp+RECS], ax
+        mov ch, cl
+        mov cl, 5
         mov bx, 2
-        mov ch, 6
         call decide
-        shr bx, 1
-        sub bl, 64                      ; the slot
+        sub bx, [bp+RECS]
+        shr bx, 1                       ; the slot
         mov ax, bx
         xor dx, dx
         cmp bl, 2
@@ -339,7 +360,7 @@ copy:   mov byte [bp+STATE], 2          ; (DI keeps the state before)
 .done:  mov cl, 5
         mov ax, bx
 .value: ; dx:ax = v
-        cmp word [bp+RECS], 0
+        cmp byte [bp+RECS], 2*64
         jne .records
         add ax, 1
         adc dx, 0
@@ -369,7 +390,7 @@ repeat: mov bx, PICK                    ; the last distance (0) or the one befor
         mov ax, [bp+REP1+2]
         xchg ax, [bp+REP0+2]
         mov [bp+REP1+2], ax
-.last:  mov di, REPLEN
+.last:  mov di, SHORTLEN + 2*16
         call length
         mov cx, bx
 
@@ -436,19 +457,22 @@ last_back:
 .same:  mov dx, bx
         ret
 
-; di = a length code -> bx = the length: 2-16 in four bits, else 17 and
-; eight bits more
+; di = the short lengths of new copies or of repeats -> bx = the length:
+; 2-16 in four bits, else 17 and seven bits more and a last one
 length: mov bx, 2
         mov ch, 4
         call decide
         sub bx, 2 * (16 - 2)
         cmp bx, 2 * 17
         jb .half
-        add di, 2*16
+        mov di, LONGLEN
         mov bx, 2
-        mov ch, 8
+        mov ch, 7
         call decide
-        sub bx, 2 * (256 - 17)
+        mov di, LONGLAST
+        sub di, bx
+        call bit
+        sub bx, 4*128 - 2*17
 .half:  shr bx, 1
         ret
 

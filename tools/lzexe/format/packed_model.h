@@ -2,39 +2,42 @@
 // What the packed data says, decision by decision: one definition for the
 // packer, the host-side reader and the parser's prices, each of which runs
 // it with its own Io (the range coder's encoder, its decoder, a counter).
-// unpack.asm decodes the same decisions in the same order.
+// unpack.asm decodes the same decisions in the same order; each decision
+// has a probability of its own for every context named here (Model).
 //
 // The data is a row of steps, each a literal byte or a copy of earlier
 // bytes of the image, ended by a copy from further back than any can be.
-// A step starts with the decision match (1) or literal (0), in the context
-// of the kind of the last two steps. A literal's bits are coded most
-// significant first, in the context of the byte before it (its top two
-// bits); right after a copy, while its bits agree with those of the byte
-// the last distance points at, in that byte's context too. A copy is a
-// repeat (1) of one of the last four distances or a new one (0). A repeat
-// says which: the last (0), else the one before (0), else the third (0)
-// or the fourth (1); it moves to the front of the four. Then the length.
-// A new distance comes after its length; it goes to the front and the
-// fourth drops out.
+// A step starts with the decision copy (1) or literal (0), in the context
+// of whether the step before was a literal.
 //
-// Lengths 2 to 273, v = length - 2: a 0 and three bits of v (0-7), or a
-// 1, a 0 and three bits of v - 8, or 1, 1 and eight bits of v - 16; new
-// copies and repeats have codes of their own.
+// A literal's eight bits come most significant first, down a tree of
+// decisions: its top five in the context of the class of the byte before
+// it (blank, small letter, capital, digit, one of .,;:!?, from 128 on,
+// other), the last three in one tree for all. Right after a copy, the top
+// five first go down a tree of their own in the context of the bits of
+// the byte the last distance points at, as long as they agree with them;
+// from the first that does not, the class's tree takes the rest of them.
 //
-// A new distance d first says whether it is a whole number of records
-// (80 bytes) from 160 bytes on; then v = d - 1, or v = d / 80 - 2 for such
-// a distance. Its slot s is the bit length of v and the bit after its
-// top one: v < 4 is its own slot; else with e = bit length - 2, s = 2e + 2
-// + the bit below the top, and v = (2 + s % 2) << e, plus e extra bits.
-// The slot is coded in six bits (five for records) in the context of the
-// length (2, 3, 4, more); extra bits of slots below 14 in a code of their
-// own slot, least significant first; from slot 14 on, the extra bits
-// above the lowest four with a probability of one half, most significant
-// first, then the lowest four least significant first in a code of their
-// own. The end is a new distance of v = 2^20.
+// A copy is a repeat (1) of one of the last two distances or one with a
+// new distance (0), both in the context of whether the step before was a
+// literal. A repeat says which: the last (0) or the one before (1), which
+// then becomes the last. Then its length. A new distance comes after its
+// length; it becomes the last one, the last the one before.
 //
-// Contexts reset for nothing: the four distances start as 1, the steps
-// before the first as literals.
+// Lengths 2 to 272, v = length - 2: four bits of v up to 14, 15 for more,
+// then seven bits and one more of v - 15 (the last bit one decision for all
+// of them); new copies and repeats have four bits of their own.
+//
+// A new distance d first says whether it is a whole number of records (80
+// bytes back, in the context of the length: 2, 3, 4, more); then v = d - 1,
+// or v = d / 80 - 1 for a number of records. v's slot is v itself below 4;
+// else with e = its bit length - 2, 2e + 2 + the bit below its top one;
+// the slot says v's top two bits, and e plain bits the rest. The slot is
+// coded in six bits in the context of the length, or for records in five
+// bits of their own. The end is a new distance of 2^20, v = 2^20 - 1.
+//
+// At the start both distances are 1, the step before counts as a literal
+// and the byte before as 0.
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -59,22 +62,27 @@ inline constexpr std::uint32_t kMaxDistance = (1u << 20) - 1;
 inline constexpr std::uint32_t kEndDistance = 1u << 20;
 inline constexpr int kRepeats = 2;
 inline constexpr std::uint32_t kRecord = 80;
-inline constexpr std::uint32_t kRecordsFrom = kRecord;
 inline constexpr int kStates = 2;
+inline constexpr int kClasses = 7;
+inline constexpr std::uint32_t kClassNodes = 32;  // the literal's top five bits
 inline constexpr int kLengthContexts = 4;
 inline constexpr int kSlotBits = 6;
+inline constexpr int kRecordSlotBits = 5;  // d / 80 < 2^14: slots below 28
 
 // All the probabilities, one table.
 struct Model {
   Prob is_match[kStates];
   Prob is_repeat[kStates];
-  Prob repeat_pick[3][kStates];
-  Prob literal[8][0x300];  // by the byte before; from 0x100, after a copy
-  struct Lengths {
-    Prob low[16], high[256];
-  } length[2];  // new copies, repeats
+  Prob repeat_pick[kRepeats - 1][kStates];
+  Prob literal[kClasses][kClassNodes];  // the top five bits, by the class of the byte before
+  Prob low_bits[0x100 - kClassNodes];   // the last three
+  Prob matched[2][kClassNodes];  // right after a copy: by the bit of the byte the last distance points at
+  Prob short_length[2][16];  // new copies, repeats
+  Prob long_length[128];
+  Prob long_last;  // the last bit of all of them
   Prob records[kLengthContexts];
-  Prob slot[2][kLengthContexts][1 << kSlotBits];  // distances, records
+  Prob slot[kLengthContexts][1 << kSlotBits];
+  Prob record_slot[1 << kRecordSlotBits];
 
   Model() {
     Prob* p = first();
@@ -85,34 +93,34 @@ struct Model {
 };
 static_assert(std::is_standard_layout_v<Model> && sizeof(Model) % sizeof(Prob) == 0);
 
+// A distance's v as its slot and the plain bits below its top two.
 struct Slot {
   int slot, extra_bits;
   std::uint32_t extra;
 };
 inline Slot slot_of(std::uint32_t v) {
-  const int e = std::max(0, static_cast<int>(std::bit_width(v)) - 1 - 1);
-  return {(e << 1) + static_cast<int>(v >> e), e, v & ((1u << e) - 1)};
+  const int e = std::max(0, static_cast<int>(std::bit_width(v)) - 2);
+  return {2 * e + static_cast<int>(v >> e), e, v & ((1u << e) - 1)};
 }
-inline int extra_bits_of(int slot) { return slot < (2 << 1) ? 0 : (slot >> 1) - 1; }
+inline int extra_bits_of(int slot) { return slot < 4 ? 0 : slot / 2 - 1; }
 inline std::uint32_t slot_base(int slot) {
   const int e = extra_bits_of(slot);
-  return static_cast<std::uint32_t>(slot - (e << 1)) << e;
+  return static_cast<std::uint32_t>(slot - 2 * e) << e;
 }
 inline int length_context(std::uint32_t length) { return static_cast<int>(std::min<std::uint32_t>(length, 5) - 2); }
 inline int literal_context(std::uint8_t b) {
-  if (b == 32) return 0;
+  if (b == ' ') return 0;
   if (b >= 'a' && b <= 'z') return 1;
   if (b >= 'A' && b <= 'Z') return 2;
   if (b >= '0' && b <= '9') return 3;
   if (b == '.' || b == ',' || b == ';' || b == ':' || b == '!' || b == '?') return 4;
-  if (b == '(' || b == '[' || b == '{' || b == '<' || b == '"' || b == '\'' || b=='`') return 5;
-  if (b >= 128) return 6;
-  return 7;
+  if (b >= 128) return 5;
+  return 6;
 }
-inline bool in_records(std::uint32_t d) { return d % kRecord == 0 && d >= kRecordsFrom; }
+inline bool in_records(std::uint32_t d) { return d % kRecord == 0; }
 
-// The state the decisions are coded in: the kinds of the last two steps,
-// the last four distances.
+// The state the decisions are coded in: whether the last step was a
+// literal, the last two distances.
 struct CoderState {
   enum Kind { kLiteral, kCopy, kRepeat };
   int state = 0;
@@ -143,19 +151,23 @@ std::uint32_t code_tree(Io& io, Prob* p, int n, std::uint32_t v) {
   return m - (1u << n);
 }
 
+// The length of a new copy (kind 0) or of a repeat (1).
 template <class Io>
-std::uint32_t code_length(Io& io, Model::Lengths& m, std::uint32_t length) {
+std::uint32_t code_length(Io& io, Model& m, int kind, std::uint32_t length) {
   const std::uint32_t v = length - kMinLength;
-  const std::uint32_t low = code_tree(io, m.low, 4, std::min<std::uint32_t>(v, 15));
+  const std::uint32_t low = code_tree(io, m.short_length[kind], 4, std::min<std::uint32_t>(v, 15));
   if (low < 15) return kMinLength + low;
-  return kMinLength + 15 + code_tree(io, m.high, 8, v - 15);
+  const std::uint32_t w = v - 15;
+  const std::uint32_t top = code_tree(io, m.long_length, 7, w >> 1);
+  return kMinLength + 15 + (top << 1 | static_cast<std::uint32_t>(io.bit(m.long_last, w & 1)));
 }
 
 // v of a new distance, or of one in records (which = 1).
 template <class Io>
 std::uint32_t code_distance_value(Io& io, Model& m, int which, int length_ctx, std::uint32_t v) {
   const Slot s = slot_of(v);
-  const int slot = static_cast<int>(code_tree(io, m.slot[which][length_ctx], kSlotBits, static_cast<std::uint32_t>(s.slot)));
+  const int slot = static_cast<int>(which ? code_tree(io, m.record_slot, kRecordSlotBits, static_cast<std::uint32_t>(s.slot))
+                                          : code_tree(io, m.slot[length_ctx], kSlotBits, static_cast<std::uint32_t>(s.slot)));
   const std::uint32_t extra = io.plain(s.extra, extra_bits_of(slot));
   return slot_base(slot) + extra;
 }
@@ -167,31 +179,42 @@ inline constexpr Step kEndMark{kMinLength, kEndDistance};
 inline constexpr Step kEndStep{1, 0};
 inline constexpr Step kBadStep{1, 1};
 
+// A literal at pos after a step of kind state, its bits most significant
+// first, in the context of the class of the byte before; right after a
+// copy, while they agree with those of the byte the last distance points
+// at, in that byte's context too.
+template <class Io>
+std::uint32_t code_literal(Io& io, Model& m, int state, std::uint8_t byte, const std::uint8_t* done, std::size_t pos,
+                           std::uint32_t last = 0) {
+  const int ctx = literal_context(pos ? done[pos - 1] : 0);
+  std::uint32_t node = 1;
+  int i = 7;
+  if (state != 0) {
+    const std::uint32_t match = last <= pos ? done[pos - last] : 0;
+    for (; node < kClassNodes; --i) {
+      const std::uint32_t mb = (match >> i) & 1;
+      const int b = io.bit(m.matched[mb][node], (byte >> i) & 1);
+      node = 2 * node + static_cast<std::uint32_t>(b);
+      if (static_cast<std::uint32_t>(b) != mb) {
+        --i;
+        break;
+      }
+    }
+  }
+  for (; node < kClassNodes; --i) node = 2 * node + static_cast<std::uint32_t>(io.bit(m.literal[ctx][node], (byte >> i) & 1));
+  for (; i >= 0; --i) node = 2 * node + static_cast<std::uint32_t>(io.bit(m.low_bits[node - kClassNodes], (byte >> i) & 1));
+  return node - 0x100;
+}
+
 // One step, coded (an encoder's or counter's Io: s says what) or decoded
 // (a decoder's Io: s says nothing). done holds the image before pos.
 template <class Io>
 Step code_step(Io& io, Model& m, CoderState& c, Step s, const std::uint8_t* done, std::size_t pos) {
   const int st = c.state;
   if (!io.bit(m.is_match[st], s.length != 0)) {
-    const std::uint8_t before = pos ? done[pos - 1] : 0;
-    Prob* p = m.literal[literal_context(before)];
-    std::uint32_t node = 1;
-    if (!c.after_literal()) {
-      const std::uint32_t match = c.rep[0] <= pos ? done[pos - c.rep[0]] : 0;
-      for (int i = 7; i >= 0; --i) {
-        const int mb = (match >> i) & 1;
-        const int b = io.bit(p[0x100 + (mb << 8) + node], (s.value >> i) & 1);
-        node = 2 * node + static_cast<std::uint32_t>(b);
-        if (b != mb) {
-          for (--i; i >= 0; --i) node = 2 * node + static_cast<std::uint32_t>(io.bit(p[node], (s.value >> i) & 1));
-          break;
-        }
-      }
-    } else {
-      for (int i = 7; i >= 0; --i) node = 2 * node + static_cast<std::uint32_t>(io.bit(p[node], (s.value >> i) & 1));
-    }
+    const std::uint32_t byte = code_literal(io, m, st, static_cast<std::uint8_t>(s.value), done, pos, c.rep[0]);
     c.after(CoderState::kLiteral);
-    return {0, node - 0x100};
+    return {0, byte};
   }
   const int rep = c.repeat_index(s.value);
   if (io.bit(m.is_repeat[st], rep >= 0)) {
@@ -199,9 +222,9 @@ Step code_step(Io& io, Model& m, CoderState& c, Step s, const std::uint8_t* done
     while (i < kRepeats - 1 && io.bit(m.repeat_pick[i][st], rep > i)) ++i;
     c.to_front(i);
     c.after(CoderState::kRepeat);
-    return {code_length(io, m.length[1], s.length), c.rep[0]};
+    return {code_length(io, m, 1, s.length), c.rep[0]};
   }
-  const std::uint32_t length = code_length(io, m.length[0], s.length);
+  const std::uint32_t length = code_length(io, m, 0, s.length);
   const int lc = length_context(length);
   const std::uint32_t d = s.value;
   std::uint64_t got;
