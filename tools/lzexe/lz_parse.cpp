@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <memory>
 
 #include "common_prefix.h"
 #include "packed_stream.h"
@@ -138,16 +137,6 @@ class Prices {
   float price(Model& m, Prob& p, int b) const {
     return bit_[static_cast<std::size_t>(&p - m.first())][static_cast<std::size_t>(b)];
   }
-  float tree(Model& m, Prob* p, int n, std::uint32_t v) const {
-    float sum = 0;
-    std::uint32_t node = 1;
-    for (int i = n - 1; i >= 0; --i) {
-      const int b = static_cast<int>((v >> i) & 1);
-      sum += price(m, p[node], b);
-      node = 2 * node + static_cast<std::uint32_t>(b);
-    }
-    return sum;
-  }
   std::vector<std::array<float, 2>> bit_;
   mutable Model model_;  // where each probability is, for the prices of the format's own code
 };
@@ -233,18 +222,18 @@ std::vector<Step> cheapest_parse(std::span<const std::uint8_t> data, const Match
       repeated = std::max(repeated, len);
     }
     if (i < taken) continue;
+    const float fresh = copy + p.is_repeat[st][0];
     if (const Match rm = matches.in_records(i); rm.length > repeated && c.repeat_index(rm.distance) < 0) {
       const std::uint32_t longest = std::min(rm.length, room);
       CoderState next = c;
       next.push(rm.distance);
       next.after(CoderState::kCopy);
       float dist[kLengthContexts];
-      for (int lc = 0; lc < kLengthContexts; ++lc) dist[lc] = here + p.is_match[st][1] + p.is_repeat[st][0] + p.distance(rm.distance, lc);
+      for (int lc = 0; lc < kLengthContexts; ++lc) dist[lc] = fresh + p.distance(rm.distance, lc);
       for (std::uint32_t l = std::max(kMinLength, repeated + 1); l <= longest; ++l)
         reach(i + l, dist[length_context(l)] + p.length[0][l], {l, rm.distance}, next);
     }
     std::uint32_t shorter = std::max(kMinLength - 1, repeated);
-    const float fresh = copy + p.is_repeat[st][0];
     for (const Match& m : found) {
       const std::uint32_t longest = std::min(m.length, room);
       if (longest > shorter && c.repeat_index(m.distance) < 0) {

@@ -104,29 +104,18 @@ entry:  push ax                         ; the registers DOS gave
         mov ax, cs
         mov [cs:load_seg], ax
         ; The head goes up first: its new place lies above everything
-        ; loaded, so the two do not overlap.
-        mov bx, [cs:head_paras]
-        mov dx, ax                      ; source paragraph
-        add ax, [cs:head_rel]           ; destination paragraph
-        mov bp, ax
-.move:  mov cx, 0x800
-        cmp bx, cx
-        jae short .chunk
-        mov cx, bx
-.chunk: sub bx, cx
-        mov ds, dx
+        ; loaded, so the two do not overlap. It takes less than 64 KB.
+        mov ds, ax
+        add ax, [cs:head_rel]
         mov es, ax
-        add dx, cx
-        add ax, cx
+        mov cx, [cs:head_paras]
         shl cx, 1
         shl cx, 1
         shl cx, 1                       ; words
         xor si, si
         xor di, di
         rep movsw
-        or bx, bx
-        jnz .move
-        push bp
+        push es
         mov ax, moved
         push ax
         retf
