@@ -1,65 +1,67 @@
-// A source text read as the pager file writer reads it, on any bytes: the
-// text goes to a file, is read through the DOS text file line by line
-// (eof, read_line_view), and each line becomes its record. Every line must
-// be the one the plain line rule and the plain UTF-8 rule give, and every
-// record the one the step-by-step record rule gives, none of its 80
-// characters a control code 1 to 31.
+// A source text read as the pager file writer reads it, on any bytes: fed
+// to the text reader whole and in pieces of any size, each line laid out
+// into its records. However the reads cut the bytes, the lines and the
+// records must be the same; every record is 80 characters, none of them a
+// control code 1 to 31, and holds the margin; the characters other than
+// blanks of each line's columns are those of its records, in order, so
+// nothing is lost; and a line that fits, with neither a TAB before a blank
+// nor a BS, gives the record of the step-by-step rule.
 //
-// Input: one byte (the margin in its low seven bits; with the high bit the
-// text begins shortly before the end of the file's first read buffer, so
-// lines cross it), then the text.
+// Input: one byte, the margin in its low seven bits; one byte, the
+// encoding in its low three bits (guessed, or one given) and the pieces'
+// seed in the rest; then the text.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/pager_record.h"
 #include "fuzz_check.h"
-#include "platform/dos/dos.h"
-#include "platform/dos/file_impl.h"
 #include "support/reference_record.h"
-#include "support/temp_dir.h"
-#include "utf8_reference.h"
+#include "text/columns.h"
+#include "text/record_layout.h"
+#include "text/source_text.h"
 
 namespace kal::fuzz {
 namespace {
 
-// Plain lines of 63 characters that fill the file up to where the text
-// begins, 40 bytes before the end of the first read buffer.
-const std::string& filler() {
-  static const std::string s = [] {
-    std::string f(DosFile::Impl::kTextBuffer - 40, 'f');
-    for (std::size_t i = 63; i < f.size(); i += 64) f[i] = '\n';
-    f.back() = '\n';
-    return f;
-  }();
-  return s;
+constexpr const char* kGiven[] = {nullptr, "cp437", "utf-8", "utf-16", "windows-1252", "utf-16be", "IBM037", "ISO-2022-JP"};
+
+struct Line {
+  std::string text;
+  bool controls;
+};
+
+struct Lines final : LineSink {
+  std::vector<Line> all;
+  void line(std::string_view t, bool controls) override {
+    if (!controls) {
+      for (char c : t) expect(static_cast<std::uint8_t>(c) >= 32, "a line without controls holds none");
+    }
+    all.push_back({std::string(t), controls});
+  }
+};
+
+std::vector<Line> read(std::string_view text, const TextEncoding& e, std::uint32_t seed, bool in_pieces) {
+  SourceText source(e);
+  Lines sink;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t n = text.size() - at;
+    if (in_pieces) {
+      seed = seed * 1103515245u + 12345u;
+      n = std::min<std::size_t>(n, (seed >> 16) % 17);
+    }
+    if (!source.feed(text.substr(at, n), sink)) break;
+    at += n;
+  }
+  source.finish(sink);
+  return sink.all;
 }
 
-// The lines the program should read from the text, as CP437. The filler
-// before it is ASCII: it changes nothing but where a byte order mark counts.
-std::vector<std::string> expected_lines(std::string_view text, bool at_start) {
-  bool utf8 = at_start && text.starts_with(kUtf8Bom);
-  if (utf8) text.remove_prefix(kUtf8Bom.size());
-  utf8 = utf8 || reference_is_utf8(text);
-  std::vector<std::string> lines;
-  for (std::string_view raw : text_lines(text)) {
-    if (!utf8) {
-      lines.emplace_back(raw.substr(0, Str::kMax));
-      continue;
-    }
-    std::string line;
-    if (!reference_cp437(raw, line)) {
-      // A combining accent: the decoder's own rule (tested beside it).
-      Utf8ToCp437 decoder;
-      Str s;
-      decoder.decode(raw, s);
-      decoder.end_line(s);
-      line = s.str();
-    }
-    lines.push_back(line);
-  }
-  return lines;
+std::string non_blanks(std::string_view s) {
+  std::string out;
+  for (char c : s)
+    if (c != ' ') out += c;
+  return out;
 }
 
 }  // namespace
@@ -68,44 +70,42 @@ std::vector<std::string> expected_lines(std::string_view text, bool at_start) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kal;
   using namespace kal::fuzz;
-  if (size == 0) return 0;
-  const int margin = (data[0] & 0x7F) % (kRecordLength + 1);
-  const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const bool filled = data[0] & 0x80;
-  // A folder of its own, left when the run ends; the file's host path is
-  // also its DOS name, as "/" stands for a backslash.
-  static const test::TempDir dir(false);
-  dir.write("IN.TXT", filled ? filler() + std::string(text) : std::string(text));
-  static const std::vector<std::string_view> filler_lines = text_lines(filler());
-  const std::size_t skipped = filled ? filler_lines.size() : 0;
-  const std::vector<std::string> lines = expected_lines(text, !filled);
+  if (size < 2) return 0;
+  const int margin = (data[0] & 0x7F) % kRecordLength;
+  const char* name = kGiven[data[1] & 7];
+  const std::uint32_t seed = data[1] >> 3;
+  const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
+  TextEncoding e;
+  if (name) e = *encoding_named(name);
 
-  static Dos dos({"fuzz"});
-  DosFile source;
-  dos.assign(source, Str((dir / "IN.TXT").string()));
-  dos.reset_text(source);
-  expect(dos.io_result() == 0, "the text opens");
-  std::size_t count = 0;
-  while (!dos.eof(source)) {
-    const std::string_view line = dos.read_line_view(source);
-    expect(dos.pending_io() == 0, "the line is read");
-    ++count;
-    if (count <= skipped) {
-      expect(line == filler_lines[count - 1], "the filler's line is the one it holds");
-      continue;
+  const std::vector<Line> lines = read(text, e, seed, false);
+  const std::vector<Line> pieces = read(text, e, seed, true);
+  expect(lines.size() == pieces.size(), "as many lines however the reads cut the text");
+  RecordLayout layout(margin);
+  std::string cells;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Line& l = lines[i];
+    expect(l.text == pieces[i].text, "the same line however the reads cut the text");
+    RecordBytes records;
+    const std::size_t n = layout.add(l.text, l.controls, records);
+    const std::vector<std::uint8_t>& out = records.bytes;
+    expect(n >= 1 && out.size() == n * kRecordLength, "whole records, one at least");
+    std::string shown;
+    for (std::size_t r = 0; r < n; ++r) {
+      std::string_view rec(reinterpret_cast<const char*>(out.data()) + r * kRecordLength, kRecordLength);
+      for (char c : rec) expect(c == 0 || static_cast<std::uint8_t>(c) >= 32, "no control code in a record");
+      if (n > 1) expect(rec.substr(0, static_cast<std::size_t>(margin)) == std::string(static_cast<std::size_t>(margin), ' '),
+                        "a wrapped line's records start with the margin");
+      shown += non_blanks(rec);
     }
-    expect(count - skipped <= lines.size(), "no more lines than the text holds");
-    expect(line == lines[count - skipped - 1], "the line is the one the text holds");
-    std::uint8_t record[kRecordLength];  // AddressSanitizer guards its end
-    make_record(line, margin, record);
-    for (int i = 0; i < kRecordLength; ++i) expect(record[i] == 0 || record[i] >= 32, "no control code in a record");
-    expect(std::string_view(reinterpret_cast<const char*>(record), kRecordLength) ==
-               test::reference_record(std::string(line), margin),
-           "the record is the rule's");
+    const std::string_view columns = line_columns(l.text, true, cells);
+    expect(shown == non_blanks(columns), "every character of the line is in its records, in order");
+    const std::size_t length = columns.find_last_not_of(' ') + 1;
+    if (l.text.size() <= 200 && length <= static_cast<std::size_t>(kRecordLength - margin) &&
+        l.text.find("\t ") == std::string::npos && l.text.find('\b') == std::string::npos)
+      expect(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()) ==
+                 test::reference_record(l.text, margin),
+             "a line that fits gives the rule's record");
   }
-  expect(dos.io_result() == 0, "the text is read to its end");
-  expect(count == skipped + lines.size(), "every line of the text is read");
-  dos.close(source);
-  expect(dos.io_result() == 0, "the text closes");
   return 0;
 }

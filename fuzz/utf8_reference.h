@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/utf8_text.h"
+#include "platform/cp437_stand_ins.h"
 
 namespace kal::fuzz {
 
@@ -51,9 +51,9 @@ inline Utf8Char utf8_char_at(std::string_view s, std::size_t i) {
   return {bits, n};
 }
 
-// What the program should make of a line of UTF-8: each character's CP437
-// form, "?" for each unreadable one, 255 characters kept. False when the
-// line holds a combining accent (those change the letter before them, a
+// What the program should make of UTF-8: each character's CP437
+// form, "?" for each unreadable one, the whole text. False when the
+// text holds a combining accent (those change the letter before them, a
 // rule this reference leaves to the decoder's own tests).
 inline bool reference_cp437(std::string_view s, std::string& out) {
   out.clear();
@@ -68,7 +68,6 @@ inline bool reference_cp437(std::string_view s, std::string& out) {
       out += cp437_for(c.code);
     }
   }
-  if (out.size() > 255) out.resize(255);
   return true;
 }
 

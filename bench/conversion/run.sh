@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
 # Converting a large text in plain mode, timed beside two peers on the same
-# file: cat to a file (the floor) and an expand | awk pipeline that makes the
-# same 80-character records; a one-line source shows what the run costs
+# file: cat to a file (the floor) and an expand | awk pipeline that makes
+# 80-character records the plain way (it cuts a long line where the program
+# wraps it); a one-line source shows what the run costs
 # besides the conversion, and a UTF-8 text of the same size what decoding
-# costs. Then the same conversions in a terminal (tmux) beside plain mode,
-# and the peak memory for a 1 MB and a 100 MB source, which must be the same.
+# costs. Then 30 MB of one German text in CP437, UTF-8 and Windows-1252,
+# beside each other; the same conversions in a terminal (tmux) beside plain
+# mode; and the peak memory for a 1 MB and a 100 MB source, which must be
+# the same.
 #
 #   bench/conversion/run.sh [build-out-dir]     (default: build/out)
-#   SIZE_MB=100 RUNS=5 bench/conversion/run.sh
+#   SIZE_MB=100 GERMAN_MB=30 RUNS=5 bench/conversion/run.sh
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 out=$(cd "${1:-${KALVISTO_OUT:-$root/build/out}}" && pwd)
 size_mb=${SIZE_MB:-100}
+german_mb=${GERMAN_MB:-30}
 runs=${RUNS:-5}
 
-for tool in hyperfine /usr/bin/time expand awk tmux; do
+for tool in hyperfine /usr/bin/time expand awk tmux iconv cmp; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 [ -x "$out/kalvisto" ] || { echo "no program in $out (build first)" >&2; exit 1; }
@@ -28,25 +32,23 @@ tm() { tmux -L "$tmux_socket" "$@"; }
 trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
 
-# Lines of mixed length (0 to about 150 characters), some with TABs, the
-# same every time. The UTF-8 flavour is the text as a Linux user has it: LF
-# line ends, and umlauts, German quotes and dashes on most lines.
-make_text() {  # size in MB, file[, utf8]
-  LC_ALL=C awk -v target=$(( $1 * 1024 * 1024 )) -v utf8="${3:-}" 'BEGIN {
-    words[0] = "Kalvisto"; words[1] = "Textdatei"; words[2] = "\t"; words[3] = "und";
-    words[4] = "Programm"; words[5] = "Zeile"; words[6] = "\t\t"; words[7] = "80";
-    words[8] = "Rand"; words[9] = "ESC"; end = "\r\n";
-    if (utf8) {
-      words[1] = "Grüße"; words[5] = "„Zeile“ –"; words[8] = "Ränder…"; end = "\n";
-    }
-    n = 0; seed = 7;
+make_text() { "$here/make_text.sh" "$@"; }  # size in MB, file[, utf8]
+
+# One German text (umlauts and ß in most words, guillemets, TABs, lines of
+# 0 to about 90 characters, a few of them wrapped) in the three encodings a
+# German user's files come in: the same characters, so the same pager file.
+make_german() {  # size in MB, file
+  LC_ALL=C awk -v target=$(( $1 * 1024 * 1024 )) 'BEGIN {
+    w[0] = "Grüße"; w[1] = "Straße"; w[2] = "\t"; w[3] = "und"; w[4] = "Müller"; w[5] = "Zeile";
+    w[6] = "Köln"; w[7] = "«Zitat»"; w[8] = "Äpfel"; w[9] = "über"; w[10] = "Programm"; w[11] = "Öl";
+    n = 0; seed = 11;
     while (n < target) {
-      seed = (seed * 1103515245 + 12345) % 2147483648;
-      count = seed % 20;
+      seed = (seed * 69069 + 1) % 4294967296;  # exact in doubles
+      count = int(seed / 65536) % 16;
       line = "";
-      for (k = 0; k < count; k++) line = line words[(seed + k * 7) % 10] " ";
-      printf "%s%s", line, end;
-      n += length(line) + length(end);
+      for (k = 0; k < count; k++) line = line w[(int(seed / 256) + k * 7) % 12] " ";
+      printf "%s\n", line;
+      n += length(line) + 1;
     }
   }' > "$2"
 }
@@ -54,6 +56,9 @@ make_text() {  # size in MB, file[, utf8]
 make_text "$size_mb" big.txt
 make_text 1 small.txt
 make_text "$size_mb" utf8.txt utf8
+make_german "$german_mb" german-utf8.txt
+iconv -f UTF-8 -t CP437 german-utf8.txt > german-cp437.txt
+iconv -f UTF-8 -t CP1252 german-utf8.txt > german-1252.txt
 printf 'Eine Zeile\r\n' > one.txt
 printf '\r\r\r' > keys   # margin, text colour, status colour as offered
 
@@ -82,7 +87,29 @@ awk -v k="$(mean_of kalvisto)" -v o="$(mean_of 'kalvisto one line')" -v c="$(mea
   printf "expand | awk: %.3f s, %.1f times the whole run (target: at least 8)\n", p, p / k
   printf "UTF-8 text: %.3f s, conversion %.2f times that of the CP437 text\n", u, (u - o) / (k - o) }'
 
-# The pager file has one record per line.
+# The German text in its three encodings, in one hyperfine run: decoding
+# UTF-8 or Windows-1252 on the way costs at most half the conversion again.
+hyperfine --warmup 1 --runs "$runs" --export-csv german.csv \
+  --prepare 'rm -f G437.COM G8.COM G1252.COM ONE.COM' \
+  -n CP437 "kalvisto german-cp437.txt g437.com < keys > /dev/null" \
+  -n UTF-8 "kalvisto german-utf8.txt g8.com < keys > /dev/null" \
+  -n Windows-1252 "kalvisto german-1252.txt g1252.com < keys > /dev/null" \
+  -n 'one line' "kalvisto one.txt one.com < keys > /dev/null"
+gmean() { awk -F, -v n="$1" '$1 == n { print $2 }' german.csv; }
+awk -v c="$(gmean CP437)" -v u="$(gmean UTF-8)" -v w="$(gmean Windows-1252)" -v o="$(gmean 'one line')" \
+    -v mb="$german_mb" 'BEGIN {
+  printf "%d MB German text: CP437 %.3f s, UTF-8 %.3f s, Windows-1252 %.3f s, one line %.3f s\n", mb, c, u, w, o
+  printf "UTF-8 / CP437: %.2f whole run, %.2f conversion (target: at most 1.50)\n", u / c, (u - o) / (c - o)
+  printf "Windows-1252 / CP437: %.2f whole run, %.2f conversion (target: at most 1.50)\n", w / c, (w - o) / (c - o) }'
+for f in G437 G8 G1252; do rm -f "$f.COM"; done
+kalvisto german-cp437.txt g437.com < keys > /dev/null
+kalvisto german-utf8.txt g8.com < keys > /dev/null
+kalvisto german-1252.txt g1252.com < keys > /dev/null
+cmp G437.COM G8.COM && cmp G437.COM G1252.COM || { echo "the three encodings gave different pager files" >&2; exit 1; }
+echo "the three pager files are the same: $(stat -c %s G437.COM) bytes"
+rm -f G437.COM G8.COM G1252.COM german-*.txt
+
+# The pager file has a record for each line, and more for a line that wraps.
 lines=$(wc -l < big.txt)
 rm -f BIG.COM
 kalvisto big.txt big.com < keys > /dev/null
@@ -160,3 +187,6 @@ peak() {  # source file -> peak resident set in KB
 echo "peak memory, 1 MB source:   $(peak small.txt) KB"
 echo "peak memory, ${size_mb} MB source: $(peak big.txt) KB"
 echo "peak memory, ${size_mb} MB UTF-8:  $(peak utf8.txt) KB"
+# One line of 20 MB: the one line the reader holds, and its records.
+LC_ALL=C awk 'BEGIN { for (i = 0; i < 2000000; i++) printf "Wort%d ", i % 1000; printf "\n" }' > oneline.txt
+echo "peak memory, one line of $(( $(stat -c %s oneline.txt) / 1024 / 1024 )) MB: $(peak oneline.txt) KB"

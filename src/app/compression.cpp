@@ -1,20 +1,24 @@
-// The compression step: the pager file is handed to comtoexe, which makes
-// an EXE program of it, and then to lzexe, which packs that; afterwards the
-// intermediate files go and the packed program takes the target's name,
-// unless it is no smaller than the pager file, or would need more DOS memory
-// to unpack than a DOS with its drivers has, and the pager file stays.
-// comtoexe always gets the plain form: a long pager file's is written
-// beside it for the tools.
+// The compression step: a copy of the pager file is handed to comtoexe,
+// which makes an EXE program of it, and then to lzexe, which packs that;
+// afterwards the intermediate files go and the packed program takes the
+// target's place, unless it is no smaller than the pager file, or would
+// need more DOS memory to unpack than a DOS with its drivers has, and the
+// pager file stays. comtoexe always gets the plain form: a long pager
+// file's is what the copy holds.
 #include "app/compression.h"
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "app/long_form.h"
 #include "errors/error_box.h"
 #include "input/keys.h"
+#include "platform/path_parts.h"
 #include "platform/pc.h"
 #include "platform/pc_codes.h"
 #include "screen/colours.h"
+#include "screen/palette.h"
 #include "screen/text_placement.h"
 #include "screen/windows.h"
 #include "util/file_lookup.h"
@@ -36,17 +40,15 @@ constexpr int kTooLarge = 5;
 constexpr Str kNotCompressed = "Nicht komprimiert: ";
 constexpr Str kBeyondMemory = "entpackt bräuchte die Datei mehr als 448 KB DOS-Speicher";
 
-bool is_separator(std::uint8_t c) { return c == '\\' || c == '/' || c == ':'; }
-
 // target_dir: the directory of the running compression.
 void status_header(const Str& text, const Str& target_dir) {
   Console& con = pc().con;
-  con.text_mode3();
-  con.set_attr(attr::kBlackOnGrey);
+  con.set_colour_text_mode();
+  con.set_attr(palette::kStatusBar);
   con.clear_eol();
   con.write_glyphs("  " + text + " nach " + target_dir);  // names, drawn as their glyphs
   con.writeln();
-  con.set_attr(14);
+  con.set_attr(palette::kCompanionOutput);
   con.gotoxy(1, 2);
   con.writeln();
 }
@@ -56,14 +58,13 @@ bool memory_warning() {
   if (heap.mem_avail() >= kMemoryNeeded) return true;
   Console& con = pc().con;
   std::uint8_t saved = con.attr();
-  con.text_color(15);
-  con.text_background(3);
+  con.set_attr(palette::kWarningWindow);
   open_window("W A R N U N G!", 8, 10, 72, 17);
   centred_line(12, "Achtung: Komprimierer braucht ca. 200 KB freien Speicher!");
   centred_line(13, "Ihr Rechner hat aber nur " + format_long(heap.mem_avail()) + " von " +
                        format_long(heap.max_avail()) + " Bytes frei.");
   centred_line(14, "Soll Komprimierung trotzdem durchgeführt werden?");
-  set_foreground(14);
+  set_colours(palette::kWarningChoice);
   con.gotoxy(22, 5);
   con.write("Ihre Wahl: ");
   char answer = yes_no_prompt();
@@ -100,25 +101,13 @@ Str absolute_name(const Str& name) {
   return dir + rest;
 }
 
-// The pager file's own spelling on the host, so that the packed program
-// takes exactly its name back; the letter case of a host name counts.
-Str host_spelling(const Str& name, const Str& fallback) {
-  std::string host = pc().dos.host_path(name);
-  std::size_t slash = host.rfind('/');
-  std::string base = slash == std::string::npos ? host : host.substr(slash + 1);
-  if (base.empty() || base.size() > Str::kMax) return fallback;
-  for (unsigned char c : base)
-    if (c < 32 || c > 126) return fallback;
-  return Str(std::string_view(base));
-}
-
 // A file operation with the boxes: 5 when the name cannot be bound, 3 when
 // the operation fails.
 template <class Operation>
 void with_boxes(const Str& name, Operation operation) {
   Dos& dos = pc().dos;
   DosFile f;
-  dos.assign(f, name);
+  dos.bind(f, name);
   if (dos.io_result() != 0) {
     operator_error_box(5);
     return;
@@ -127,12 +116,8 @@ void with_boxes(const Str& name, Operation operation) {
   if (dos.io_result() != 0) operator_error_box(3);
 }
 
-void erase_file(const Str& name) {
-  with_boxes(name, [](Dos& dos, DosFile& f) { dos.erase(f); });
-}
-
-void rename_file(const Str& name, const Str& new_name) {
-  with_boxes(name, [&](Dos& dos, DosFile& f) { dos.rename(f, new_name); });
+void replace_file(const Str& name, const Str& replaced) {
+  with_boxes(name, [&](Dos& dos, DosFile& f) { dos.rename_replacing(f, replaced); });
 }
 
 std::int64_t file_size(const Str& name) {
@@ -145,10 +130,10 @@ std::vector<std::uint8_t> read_file(const Str& name, std::int64_t most) {
   Dos& dos = pc().dos;
   std::vector<std::uint8_t> b(static_cast<std::size_t>(std::max<std::int64_t>(most, 0)));
   DosFile f;
-  dos.assign(f, name);
+  dos.bind(f, name);
   const int mode = dos.file_mode;
   dos.file_mode = 0;
-  dos.reset(f, 1);
+  dos.open(f, 1);
   dos.file_mode = mode;
   int n = dos.io_result() == 0 ? dos.block_read(f, b.data(), static_cast<int>(b.size())) : 0;
   dos.close(f);
@@ -160,8 +145,8 @@ std::vector<std::uint8_t> read_file(const Str& name, std::int64_t most) {
 bool write_file(const Str& name, const std::vector<std::uint8_t>& b) {
   Dos& dos = pc().dos;
   DosFile f;
-  dos.assign(f, name);
-  dos.rewrite(f, 1);
+  dos.bind(f, name);
+  dos.create(f, 1);
   int n = dos.io_result() == 0 ? dos.block_write(f, b.data(), static_cast<int>(b.size())) : -1;
   dos.close(f);
   return dos.io_result() == 0 && n == static_cast<int>(b.size());
@@ -173,15 +158,37 @@ bool fits_dos_memory(const Str& exe) {
   return need && *need <= kPackedMemoryLimit;
 }
 
-// A name beside the stem that no file has, for the plain form of a long
-// pager file.
-Str free_name(const Str& stem) {
-  for (char c = '1'; c <= '9'; ++c) {
-    Str name = stem + ".$K" + c;
-    if (!file_exists(name)) return name;
+// The files of one compression in the target's folder, under a stem that
+// no file of the user's has: the pager file's copy (STEM.COM), and what
+// the tools make of it (STEM.EXE, STEM.OLD). A NAME.EXE or NAME.OLD of the
+// user's beside the pager file is never touched. They go when the step
+// ends, however it ends.
+class WorkFiles {
+ public:
+  // folder ends in a separator.
+  bool reserve(const Str& folder) {
+    Str stem;
+    if (pc().dos.reserve_names(folder, {Str("COM"), Str("EXE"), Str("OLD")}, stem) != 0) return false;
+    stem_ = folder + stem;
+    return true;
   }
-  return {};
-}
+  ~WorkFiles() {
+    if (stem_.empty()) return;
+    Dos& dos = pc().dos;
+    for (const Str& ext : {Str(".COM"), Str(".EXE"), Str(".OLD")}) {
+      DosFile f;
+      dos.bind(f, stem_ + ext);
+      if (file_exists(stem_ + ext)) dos.erase(f);
+      dos.clear_io_result();
+    }
+  }
+  const Str& stem() const { return stem_; }
+  Str com() const { return stem_ + ".COM"; }
+  Str exe() const { return stem_ + ".EXE"; }
+
+ private:
+  Str stem_;
+};
 
 // Runs one tool through the command interpreter. The screen is drawn
 // first, so its header shows while the tool works. Returns "" when it
@@ -204,12 +211,9 @@ Str compress(Str stem, Str extension, const Str& target) {
   stem = upcase(stem);
   extension = upcase(extension);
 
-  std::size_t cut = 0;
-  for (std::size_t i = 0; i < target.size(); ++i)
-    if (is_separator(target[i])) cut = i + 1;
   // Kept whole, however long: a folder cut to a DOS field's 67 characters
   // would lead elsewhere.
-  Str target_dir = target.substr(0, cut);
+  Str target_dir(dos_folder_part(target.view()));
   const Str start_dir = dos.current_dir();
 
   Str lzexe, comtoexe;
@@ -220,33 +224,20 @@ Str compress(Str stem, Str extension, const Str& target) {
 
   // Fixed before the directory changes, so the names lead to the files.
   const Str abs_file = absolute_name(file);
-  const Str abs_stem = abs_file.substr(0, abs_file.size() - (extension.size() + 1));
-  std::size_t dir_end = 0;
-  for (std::size_t i = 0; i < abs_file.size(); ++i)
-    if (is_separator(abs_file[i])) dir_end = i + 1;
-  const Str plain_stem = abs_stem.substr(dir_end);
-  const Str final_name = abs_file.substr(0, dir_end) + host_spelling(abs_file, plain_stem + ".com");
-  const Str exe = abs_stem + ".EXE", old = abs_stem + ".OLD";
+  const Str folder(dos_folder_part(abs_file.view()));
 
   // Unpacked, the plain form and the PSP lie in DOS memory at the least;
-  // the long form's header is not part of it.
+  // the long form's header is not part of it. What the tools get: the
+  // pager file's bytes, or a long one's plain form.
   const std::int64_t size = file_size(abs_file);
-  Str tool_input = abs_file, plain_copy;
+  std::vector<std::uint8_t> tool_input = read_file(abs_file, std::min<std::int64_t>(size, kPackedMemoryLimit + 1));
   if (size >= kLongFormFrom) {
-    std::vector<std::uint8_t> head = read_file(abs_file, kLongHeaderLength);
-    const bool long_form = head.size() == kLongHeaderLength && head[0] == 'M' && head[1] == 'Z';
+    const bool long_form = tool_input.size() >= kLongHeaderLength && tool_input[0] == 'M' && tool_input[1] == 'Z';
     const std::int64_t image = size - (long_form ? static_cast<std::int64_t>(kLongHeaderLength) : 0);
     if (image + 0x100 > kPackedMemoryLimit) return kNotCompressed + kBeyondMemory;
     // Anything else that begins with MZ, comtoexe refuses.
-    std::optional<std::vector<std::uint8_t>> plain;
-    if (long_form) plain = plain_form(read_file(abs_file, size));
-    if (plain) {
-      plain_copy = free_name(abs_stem);
-      if (plain_copy.empty() || !write_file(plain_copy, *plain)) {
-        if (!plain_copy.empty() && file_exists(plain_copy)) erase_file(plain_copy);
-        return kNotCompressed + "Die Kopie für comtoexe.exe konnte nicht geschrieben werden!";
-      }
-      tool_input = plain_copy;
+    if (long_form) {
+      if (std::optional<std::vector<std::uint8_t>> plain = plain_form(tool_input)) tool_input = std::move(*plain);
     }
   }
 
@@ -266,37 +257,38 @@ Str compress(Str stem, Str extension, const Str& target) {
 
   const Str interpreter = dos.getenv("COMSPEC");
 
-  // The pager file stays until the packed program is there and is smaller:
-  // after a failed conversion or packing, or when the interpreter could not
-  // start at all, it is the only copy.
-  Str failed = run_tool(interpreter, comtoexe, "comtoexe.exe", tool_input);
-  if (!plain_copy.empty()) erase_file(plain_copy);
-  if (failed.empty() && !file_exists(exe)) failed = kNotCompressed + "Fehler bei der Ausführung von comtoexe.exe!";
+  // The tools work on a copy under names of the step's own; the pager file
+  // stays until the packed program is there and is smaller, and is then
+  // replaced by it in one step. After a failed conversion or packing, or
+  // when the interpreter could not start at all, it is the only copy.
+  Str failed;
+  WorkFiles work;
+  if (!work.reserve(folder) || !write_file(work.com(), tool_input))
+    failed = kNotCompressed + "Die Kopie für comtoexe.exe konnte nicht geschrieben werden!";
+  if (failed.empty()) {
+    failed = run_tool(interpreter, comtoexe, "comtoexe.exe", work.com());
+    if (failed.empty() && file_size(work.exe()) <= 0)
+      failed = kNotCompressed + "Fehler bei der Ausführung von comtoexe.exe!";
+    if (!failed.empty()) pc().con.writeln("Es trat ein Fehler bei der Umwandelung in ein Com-File auf!");
+  }
   if (!failed.empty()) {
-    pc().con.writeln("Es trat ein Fehler bei der Umwandelung in ein Com-File auf!");
     dos.chdir(start_dir);
     return failed;
   }
 
   pc().con.clear_window();
   status_header("Datei " + file + " wird nun gepackt ", target_dir);
-  failed = run_tool(interpreter, lzexe, "lzexe.exe", abs_stem);
+  failed = run_tool(interpreter, lzexe, "lzexe.exe", work.stem());
   if (!failed.empty()) status_header("Es trat ein Fehler bei der Komprimierung auf!", target_dir);
 
-  if (failed.empty() && !file_exists(exe)) failed = kNotCompressed + "Fehler bei der Ausführung von lzexe.exe!";
+  if (failed.empty() && file_size(work.exe()) <= 0) failed = kNotCompressed + "Fehler bei der Ausführung von lzexe.exe!";
   const std::int64_t plain = file_size(abs_file);
-  if (failed.empty() && plain >= 0 && file_size(exe) >= plain)
+  if (failed.empty() && plain >= 0 && file_size(work.exe()) >= plain)
     failed = kNotCompressed + "Gepackt wäre die Datei nicht kleiner!";
-  if (failed.empty() && !fits_dos_memory(exe)) failed = kNotCompressed + kBeyondMemory;
-  if (failed.empty()) {
-    erase_file(abs_file);
-    erase_file(old);
-    rename_file(exe, final_name);
-  } else {
-    // The pager file stays as the writer left it; what the tools made goes.
-    if (file_exists(exe)) erase_file(exe);
-    if (file_exists(old)) erase_file(old);
-  }
+  if (failed.empty() && !fits_dos_memory(work.exe())) failed = kNotCompressed + kBeyondMemory;
+  // The packed program takes the pager file's name, its spelling and its
+  // permissions; the work files go with work.
+  if (failed.empty()) replace_file(work.exe(), abs_file);
   dos.chdir(start_dir);
   return failed;
 }
@@ -305,16 +297,20 @@ Str compress(Str stem, Str extension, const Str& target) {
 
 Str offer_compression(const Str& target) {
   Console& con = pc().con;
-  set_foreground(15);
+  set_colours(palette::kCompressionQuestion);
   con.write("Soll Datei noch komprimiert werden ");
   if (yes_no_prompt() != 'J') return {};
   if (!memory_warning()) return {};
   close_window();
   con.gotoxy(1, 7);
-  con.set_attr(15);
+  con.set_attr(palette::kReport);
 
+  return compress_pager_file(target);
+}
+
+Str compress_pager_file(const Str& target) {
   // The extension of the file name, not a ".com" among the folders.
-  std::size_t p = upcase(target).find(".COM", file_name_start(target));
+  std::size_t p = upcase(target).find(".COM", dos_name_start(target.view()));
   if (p == Str::npos) return kNotCompressed + "Nur Programme mit der Endung .COM werden gepackt!";
   return compress(target.substr(0, p), target.substr(p + 1, 3), target);
 }

@@ -10,5 +10,7 @@ namespace kal {
 // Returns the line the final report adds when the user asked for the
 // compression and it did not happen, with the reason; empty otherwise.
 Str offer_compression(const Str& target);
+// The step itself, unasked: the same line when it did not happen, else empty.
+Str compress_pager_file(const Str& target);
 
 }  // namespace kal

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/pager_record.h"
+#include "text/record_layout.h"
 #include "app/stub_layout.h"
 
 namespace kal {

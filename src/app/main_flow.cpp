@@ -1,16 +1,20 @@
 #include "app/main_flow.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
 #include "app/compression.h"
 #include "app/dialogue.h"
+#include "app/own_files.h"
 #include "app/pager_writer.h"
 #include "app/settings.h"
 #include "errors/runtime_report.h"
 #include "input/keys.h"
+#include "platform/path_parts.h"
 #include "platform/pc.h"
 #include "screen/colours.h"
+#include "screen/palette.h"
 #include "screen/text_placement.h"
 #include "screen/windows.h"
 #include "selftest/self_test.h"
@@ -20,47 +24,45 @@
 
 namespace kal {
 
+// The names of this run; the error exit lists the two files.
+struct RunNames {
+  Str source;
+  Str target = "noch leer!";
+};
+
 namespace {
 
 constexpr int kExitError = 1;
 constexpr int kExitAbort = 2;  // also the disk-space stop
 
-// The thousands format for the disk figures, which may pass 32 bits when
-// a source is larger than half of what a drive can report.
-Str format_bytes(std::int64_t v) {
-  if (v >= INT32_MIN && v <= INT32_MAX) return format_long(static_cast<std::int32_t>(v));
-  std::string digits = decimal(v).str(), out;
-  std::size_t lead = digits.size() % 3 ? digits.size() % 3 : 3;
-  out = digits.substr(0, lead);
-  for (std::size_t i = lead; i < digits.size(); i += 3) {
-    out += '.';
-    out.append(digits, i, 3);
-  }
-  return Str(out);
-}
-
-[[noreturn]] void disk_space_stop(int drive, std::int64_t free, std::int64_t needed) {
+[[noreturn]] void disk_space_stop(const DiskRoom& room) {
   Console& con = pc().con;
   close_window();
-  con.set_attr(15);
+  con.set_attr(palette::kReport);
   con.gotoxy(1, 8);
-  Str dir = pc().dos.current_dir(drive);
+  const DiskRoomWords words = disk_room_words(room);
   con.write('\a');
-  con.write("Auf Laufwerk ");
-  con.write_glyphs(dir);
-  con.writeln(" sind nur " + format_bytes(free) + " Bytes frei!");
-  con.writeln("Brauche jedoch mindestens " + format_bytes(needed) + " Bytes freier Speicherplatz!");
+  con.write(words.opening);
+  con.write_glyphs(words.folder);
+  con.writeln(words.lack);
+  con.writeln(words.need);
   halt(kExitAbort);
 }
 
-// note: the compression step's line when a compression asked for did not
-// happen, or empty.
-void final_report(const Str& source, const Str& target, const Str& note) {
+// A count of lines: the thousands format, without blanks in front.
+Str format_count(std::uint64_t v) {
+  if (v < 1000) return decimal(static_cast<std::int64_t>(v));
+  return format_bytes(static_cast<std::int64_t>(std::min<std::uint64_t>(v, INT64_MAX)));
+}
+
+// text: what the writer tells of the text. note: the compression step's
+// line when a compression asked for did not happen, or empty.
+void final_report(const Str& source, const Str& target, const PagerText& text, const Str& note) {
   Console& con = pc().con;
   close_window();
   banner();
   con.gotoxy(1, 8);
-  con.set_attr(15);
+  con.set_attr(palette::kReport);
   SearchRec rec;
   // The names go whole, however long, and each character as its glyph.
   if (pc().dos.find_first(target, kAttrAny, rec) != 0) {
@@ -77,6 +79,10 @@ void final_report(const Str& source, const Str& target, const Str& note) {
     con.writeln(" konvertiert.");
     con.write_glyphs(target);
     con.writeln(" ist nun " + format_long(rec.size) + " bytes lang!");
+    // What the user would not guess from the size: lines that were laid
+    // out anew so that nothing is cut, and an encoding other than DOS's.
+    if (text.reshaped_lines > 0) con.writeln("Umbrochen: " + format_count(text.reshaped_lines) + " Zeilen");
+    if (!text.read_as.empty()) con.writeln("Gelesen als: " + Str(std::string_view(text.read_as)));
   }
   if (!note.empty()) {
     con.write_glyphs(note);  // it may name the pager file
@@ -84,21 +90,27 @@ void final_report(const Str& source, const Str& target, const Str& note) {
   }
 }
 
-// The names of this run; the error exit lists the two files.
-struct RunNames {
-  Str source;
-  Str target = "noch leer!";
-};
-
-RunNames& run_names() { return pc().state<RunNames>(); }
+RunNames& run_names() { return pc().records.run_names.get(); }
 
 }  // namespace
 
+DiskRoom disk_room(const Str& target, std::int64_t source_size) {
+  // Twice the source and a little, on the file system that is to hold the
+  // target: figured in 64 bits, so a huge source can never wrap round to a
+  // small need.
+  const Str path = full_path(target);  // "C:\OUT\BRIEF.COM"
+  return {Str(dos_folder(path.view())), pc().dos.disk_free_at(target), 2 * source_size + 4000};
+}
+
+DiskRoomWords disk_room_words(const DiskRoom& room) {
+  return {"Auf Laufwerk ", room.folder, " sind nur " + format_bytes(room.free) + " Bytes frei!",
+          "Brauche jedoch mindestens " + format_bytes(room.needed) + " Bytes freier Speicherplatz!"};
+}
+
 void banner() {
   Console& con = pc().con;
-  con.text_mode3();
-  set_background(1);
-  set_foreground(15);
+  con.set_colour_text_mode();
+  set_colours(palette::kBanner);
   blank_fill(1, 1, 80, 4);
   double_frame(1, 1, 80, 4);
   centred_line(2, "Kalvisto  -  Textdateien als selbstanzeigende Programme");
@@ -109,7 +121,7 @@ void user_abort() {
   Console& con = pc().con;
   pc().dos.clear_io_result();  // a pending file error would silence the message
   banner();
-  con.norm_video();
+  con.restore_normal_attr();
   con.gotoxy(1, 8);
   con.writeln("Dedavazar: Vom Benutzer abgebrochen.");
   halt(kExitAbort);
@@ -121,7 +133,7 @@ void error_exit(const Str& kind) {
   close_window();
   banner();
   con.gotoxy(1, 7);
-  con.set_attr(15);
+  con.set_attr(palette::kReport);
   con.writeln();
   error_tone();
   con.high_video();
@@ -158,18 +170,20 @@ bool overwrite_question(const Str& target) {
   return true;
 }
 
-void make_pager_file(PagerJob job) {
+PagerText make_pager_file(PagerJob job) {
   job.may_replace = overwrite_question;
-  switch (write_pager_file(job)) {
-    case PagerResult::done: return;
+  PagerText text;
+  switch (write_pager_file(job, &text)) {
+    case PagerResult::done: return text;
     case PagerResult::stub_failed: error_exit("Overlay");
     case PagerResult::target_failed: error_exit("Ziel");
     case PagerResult::source_failed: error_exit("Quell");
     case PagerResult::kept: error_exit(job.target);
   }
+  return text;
 }
 
-void run_program() {
+void run_program(const RunOptions& options) {
   Console& con = pc().con;
   Dos& dos = pc().dos;
   RunNames& names = run_names();
@@ -190,8 +204,7 @@ void run_program() {
   if (!file_lookup("kalvisto.doc", doc)) error_exit("Dokumentation");
 
   banner();
-  set_background(4);
-  set_foreground(14);
+  set_colours(palette::kTitleWindow);
   open_window("Dedavazar", 3, 6, 77, 22);
   con.window(6, 8, 75, 20);
   con.clear_window();
@@ -216,13 +229,6 @@ void run_program() {
   if (dos.find_first(names.source, kAttrAny, rec) != 0) error_exit("Quell");
   const std::int64_t size = rec.size;
 
-  // Twice the source and a little: figured in 64 bits, so a huge source can
-  // never wrap round to a small need.
-  const int drive = names.source[0] - 64;
-  const std::int64_t needed = 2 * size + 4000;
-  const std::int64_t free = dos.disk_free(drive);
-  if (free < needed) disk_space_stop(drive, free, needed);
-
   Str target;
   if (params == 2) {
     target = dos.param(2);
@@ -238,6 +244,9 @@ void run_program() {
   // before a line of it is read, and report an empty pager file as success.
   // A link is the same file under another name.
   if (dos.same_file(names.target, names.source)) error_exit("Ziel");
+  if (is_own_file(names.target)) error_exit("Ziel");
+  const DiskRoom room = disk_room(names.target, size);
+  if (!room.enough()) disk_space_stop(room);
 
   const int margin = options_step();
   PagerJob job;
@@ -246,11 +255,12 @@ void run_program() {
   job.target = names.target;
   job.text_attr = settings().text_attr;
   job.status_attr = settings().status_attr;
+  job.encoding = options.encoding;
 
-  make_pager_file(job);
+  const PagerText text = make_pager_file(job);
 
   const Str compression_note = offer_compression(names.target);
-  final_report(names.source, names.target, compression_note);
+  final_report(names.source, names.target, text, compression_note);
   con.writeln("Programm Kalvisto beendet!");
   save_settings(names.source, names.target, margin);
   halt(0);

@@ -1,13 +1,14 @@
 #include "app/pager_writer.h"
 
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "app/long_form.h"
 #include "errors/error_box.h"
 #include "platform/pc.h"
-#include "util/file_lookup.h"
-#include "util/format.h"
+#include "text/record_layout.h"
+#include "text/source_text.h"
 
 namespace kal {
 
@@ -16,6 +17,8 @@ namespace {
 constexpr int kCloseError = 15;  // "Datei konnte nicht geschlossen werden!"
 // Records go to the target in batches of this many, one write each.
 constexpr int kBatchRecords = 2048;
+// The source is read in pieces of this size, as raw bytes.
+constexpr int kReadPiece = 64 * 1024;
 
 void close_reporting(DosFile& f, bool& failed) {
   Dos& dos = pc().dos;
@@ -60,90 +63,136 @@ class LineCounter {
   std::uint64_t total_ = 0;
 };
 
+// The source, opened before anything is written: raw bytes, only for
+// reading; the text's own reader finds its encoding, its lines and their
+// ends.
+bool open_source(DosFile& source, const Str& name) {
+  Dos& dos = pc().dos;
+  dos.bind(source, name);
+  if (dos.io_result() == 0) {
+    const int mode = dos.file_mode;
+    dos.file_mode = 0;
+    dos.open(source, 1);
+    dos.file_mode = mode;
+  }
+  if (dos.io_result() == 0) return true;
+  dos.close(source);
+  dos.clear_io_result();
+  return false;
+}
+
+// The new target, beside an older one, which it replaces only when whole.
+bool open_target(DosFile& target, const Str& name) {
+  Dos& dos = pc().dos;
+  dos.bind(target, name);
+  dos.create_replacing(target, 1);
+  if (dos.io_result() == 0) return true;
+  dos.clear_io_result();
+  return false;
+}
+
+bool write_bytes(DosFile& target, const std::uint8_t* bytes, int n) {
+  Dos& dos = pc().dos;
+  if (n <= 0) return true;
+  int written = dos.block_write(target, bytes, n);
+  return dos.io_result() == 0 && written == n;
+}
+
+// The lines of the text laid out into records, gathered in batches; each
+// batch goes into the pager file's form.
+class Records final : public LineSink, public RecordSink {
+ public:
+  Records(int margin, PagerForm& form) : layout_(margin), batch_(static_cast<std::size_t>(kBatchRecords) * kRecordLength), form_(form) {}
+
+  void line(std::string_view text, bool controls) override { layout_.add(text, controls, *this); }
+  std::uint8_t* next_record() override {
+    if (in_batch_ == kBatchRecords) flush();
+    return batch_.data() + static_cast<std::size_t>(in_batch_++) * kRecordLength;
+  }
+  // After a failed write the records go nowhere, and the reading ends.
+  bool flush() {
+    const int n = in_batch_;
+    in_batch_ = 0;
+    if (failed_ || n == 0) return !failed_;
+    if (!form_.add(std::span<const std::uint8_t>(batch_.data(), static_cast<std::size_t>(n) * kRecordLength))) {
+      failed_ = true;
+      return false;
+    }
+    counter_.add(pc().con, n);
+    written_ += static_cast<std::uint64_t>(n);
+    return true;
+  }
+  bool failed() const { return failed_; }
+  std::uint64_t reshaped_lines() const { return layout_.reshaped_lines(); }
+  std::uint64_t written() const { return written_; }
+
+ private:
+  RecordLayout layout_;
+  std::vector<std::uint8_t> batch_;
+  int in_batch_ = 0;
+  PagerForm& form_;
+  LineCounter counter_;
+  std::uint64_t written_ = 0;
+  bool failed_ = false;
+};
+
+// The records: the source read in pieces, laid out line by line.
+PagerResult write_records(DosFile& source, PagerForm& form, const PagerJob& job, PagerText* text_report) {
+  Dos& dos = pc().dos;
+  Records records(static_cast<int>(job.margin_prefix.size()), form);
+  SourceText text(job.encoding);
+  std::vector<char> piece(kReadPiece);
+  // Until the end of the bytes, or a Ctrl-Z that ends the text.
+  for (bool more = true; more && !records.failed();) {
+    const int n = dos.block_read(source, piece.data(), kReadPiece);
+    if (dos.peek_io_result() != 0 || n <= 0) break;
+    more = text.feed({piece.data(), static_cast<std::size_t>(n)}, records);
+  }
+  if (dos.peek_io_result() == 0 && !records.failed()) text.finish(records);
+  PagerResult result = PagerResult::done;
+  if (records.failed()) result = PagerResult::target_failed;
+  if (dos.peek_io_result() != 0) {
+    dos.clear_io_result();
+    result = PagerResult::source_failed;
+  }
+  if (result == PagerResult::done && !records.flush()) result = PagerResult::target_failed;
+  if (result == PagerResult::done && !form.end()) result = PagerResult::target_failed;
+  if (text_report) {
+    text_report->records = records.written();
+    text_report->reshaped_lines = records.reshaped_lines();
+    text_report->read_as = read_as_name(text.encoding());
+  }
+  return result;
+}
+
 }  // namespace
 
-// Short enough to show whole on the pager's status line.
-Str creator_note() { return "Datei wurde mit einer Kalvisto-Version erzeugt"; }
-
-PagerResult write_pager_file(const PagerJob& job) {
+PagerResult write_pager_file(const PagerJob& job, PagerText* text_report) {
   Dos& dos = pc().dos;
   Console& con = pc().con;
 
-  // --- the stub ---
-  Str stub_name;
-  if (!file_lookup("kalvisto.ovl", stub_name)) return PagerResult::stub_failed;
-  DosFile stub;
-  dos.assign(stub, stub_name);
-  if (dos.io_result() != 0) return PagerResult::stub_failed;
-  dos.reset(stub, 1);
-  // Taken now so that the question below is shown even when the open failed.
-  int stub_open = dos.io_result();
+  DosFile source;
+  if (!open_source(source, job.source)) return PagerResult::source_failed;
+
+  PagerStub stub;
+  const PagerStub::Load loaded = stub.load(job.stub);
+  if (loaded == PagerStub::Load::not_found || loaded == PagerStub::Load::not_ours) return PagerResult::stub_failed;
+  if (job.may_replace && !job.may_replace(job.target)) return PagerResult::kept;
+  // A stub that is there but cannot be opened is told as the target's
+  // error, once the question has been asked.
+  if (loaded == PagerStub::Load::cannot_open) return PagerResult::target_failed;
 
   DosFile target;
-  dos.assign(target, job.target);
-  if (job.may_replace && !job.may_replace(job.target)) {
-    dos.close(stub);
-    dos.clear_io_result();
-    return PagerResult::kept;
-  }
-  // As on DOS, where the error still pending from the stub stops the
-  // create: a stub that cannot be read never costs the old target its
-  // contents, nor leaves an empty new one behind.
-  if (stub_open == 0) dos.rewrite(target, 1);
-  if (stub_open != 0 || dos.io_result() != 0) {
-    dos.close(stub);
-    dos.close(target);
-    dos.clear_io_result();
-    return PagerResult::target_failed;
-  }
-
+  if (!open_target(target, job.target)) return PagerResult::target_failed;
   con.high_video();
-  bool stub_read_failed = false;
-  // The patched stub; it goes to the target at the head of the text, once
-  // the pager file's form is known.
-  std::vector<std::uint8_t> stub_bytes;
-  {
-    Heap::Buffer buf = pc().heap.take(kStubMax);
-    std::uint8_t* b = buf.data();
-    int n = dos.block_read(stub, b, kStubMax);
-    if (dos.io_result() != 0) stub_read_failed = true;
-    if (n < 0) n = 0;
-    if (n > kStubMax) n = kStubMax;
-    for (int k = 0; k < n; ++k) b[k] = static_cast<std::uint8_t>(b[k] ^ 0xFF);
-    if (n > 8) b[8] = job.text_attr;
-    if (n > 9) b[9] = job.status_attr;
-    Str note = creator_note();
-    for (std::size_t k = 0; k < note.size() && kCreatorNoteAt + static_cast<int>(k) < n; ++k)
-      b[kCreatorNoteAt + k] = note[k];
-    if (!stub_read_failed) stub_bytes.assign(b, b + n);
-  }
-  bool ignored = false;
-  close_reporting(stub, ignored);
-  if (stub_read_failed) {
-    // A pager file without its whole stub cannot run: never go on with it.
-    operator_error_box(kCloseError);
-    dos.close(target);
-    dos.clear_io_result();
-    return PagerResult::stub_failed;
-  }
-  auto write_target = [&](std::span<const std::uint8_t> bytes) {
-    const int n = static_cast<int>(bytes.size());
-    int written = dos.block_write(target, bytes.data(), n);
-    return dos.io_result() == 0 && written == n;
-  };
-
-  // --- the text ---
-  DosFile source;
-  dos.assign(source, job.source);
-  if (dos.io_result() == 0) dos.reset_text(source);
-  if (dos.io_result() != 0) {
-    // The target holds the stub alone.
-    dos.clear_io_result();
-    if (!stub_bytes.empty()) write_target(stub_bytes);
-    dos.close(target);
-    dos.clear_io_result();
-    return PagerResult::source_failed;
-  }
+  stub.patch(job.text_attr, job.status_attr);
+  // The patched stub goes to the target at the head of the text, once the
+  // pager file's form is known (long_form.h).
+  std::vector<std::uint8_t> stub_bytes(stub.bytes(), stub.bytes() + stub.size());
+  stub.release();
+  PagerForm form(std::move(stub_bytes), [&](std::span<const std::uint8_t> bytes) {
+    return write_bytes(target, bytes.data(), static_cast<int>(bytes.size()));
+  });
 
   // The names go whole, however long, and each character as its glyph.
   con.write("Schreibe nun ");
@@ -154,47 +203,23 @@ PagerResult write_pager_file(const PagerJob& job) {
   con.writeln("Wandle TABs um und addiere den linken Rand ...");
   con.writeln();
 
-  // The records follow the stub as raw bytes through the same file, so no
-  // byte of the stub is ever cut off; a text of 65,280 bytes or more gets
-  // the long form's header in front (long_form.h). One line at a time:
-  // read, the tab rule and the margin, the record, into the batch.
-  const int margin = static_cast<int>(job.margin_prefix.size());
-  std::vector<std::uint8_t> batch(static_cast<std::size_t>(kBatchRecords) * kRecordLength);
-  int in_batch = 0;
-  LineCounter counter;
-  PagerForm form(std::move(stub_bytes), write_target);
-  auto write_batch = [&] {
-    std::size_t n = static_cast<std::size_t>(in_batch) * kRecordLength;
-    in_batch = 0;
-    if (n == 0) return true;
-    if (!form.add(std::span<const std::uint8_t>(batch.data(), n))) return false;
-    counter.add(con, static_cast<int>(n / kRecordLength));
-    return true;
-  };
-
-  PagerResult result = PagerResult::done;
-  while (!dos.eof(source)) {
-    std::string_view line = dos.read_line_view(source);
-    if (dos.pending_io() != 0) break;
-    make_record(line, margin, batch.data() + static_cast<std::size_t>(in_batch) * kRecordLength);
-    if (++in_batch == kBatchRecords && !write_batch()) {
-      result = PagerResult::target_failed;
-      break;
-    }
-  }
-  if (dos.pending_io() != 0) {
-    dos.clear_io_result();
-    result = PagerResult::source_failed;
-  }
-  if (result == PagerResult::done && !write_batch()) result = PagerResult::target_failed;
-  if (result == PagerResult::done && !form.end()) result = PagerResult::target_failed;
+  PagerResult result = write_records(source, form, job, text_report);
   if (result != PagerResult::done) operator_error_box(kCloseError);
 
-  bool source_close_failed = false, target_close_failed = false;
-  close_reporting(source, source_close_failed);
-  close_reporting(target, target_close_failed);
-  if (target_close_failed && result == PagerResult::done) result = PagerResult::target_failed;
-  return result;
+  bool ignored = false;
+  close_reporting(source, ignored);
+  if (result != PagerResult::done) {
+    dos.close(target);  // nothing of it stays
+    dos.clear_io_result();
+    return result;
+  }
+  // The pager file takes the target's name, whole, in one step.
+  dos.commit(target);
+  if (dos.io_result() != 0) {
+    operator_error_box(kCloseError);
+    return PagerResult::target_failed;
+  }
+  return PagerResult::done;
 }
 
 }  // namespace kal

@@ -3,25 +3,24 @@
 #include <algorithm>
 
 #include "errors/error_box.h"
+#include "platform/path_parts.h"
 #include "platform/pc.h"
 #include "util/file_lookup.h"
 #include "util/target_name.h"
 
 namespace kal {
 
+// The record of this run and the file it came from (or goes to).
+struct SettingsState {
+  Settings record;
+  Str file_name = "KALVISTO.CFG";
+};
+
 namespace {
 
 constexpr int kOpenError = 5;  // "Datei konnte nicht geöffnet werden!"
 
-constexpr Str kFileName = "KALVISTO.CFG";
-
-// The record of this run and the file it came from (or goes to).
-struct SettingsState {
-  Settings record;
-  Str file_name = kFileName;
-};
-
-SettingsState& settings_state() { return pc().state<SettingsState>(); }
+SettingsState& settings_state() { return pc().records.settings.get(); }
 
 void put_field(Settings::Record& r, std::size_t at, const Str& s) {
   std::size_t n = std::min(s.size(), Settings::kNameField);
@@ -43,37 +42,6 @@ bool plain_file(const Str& name) {
   std::uint8_t attr = 0;
   if (pc().dos.get_file_attr(name, attr) != 0) return true;  // not there yet
   return (attr & (kAttrDirectory | kAttrVolume | kAttrSystem)) == 0;
-}
-
-// The new record goes to a file beside the old one first, so a failed
-// write leaves the old settings as they were.
-Str temp_name_beside(const Str& name) {
-  std::size_t cut = name.size();
-  for (std::size_t i = name.size(); i-- > 0;) {
-    if (name[i] == '\\' || name[i] == '/' || name[i] == ':') break;
-    if (name[i] == '.') {
-      cut = i;
-      break;
-    }
-  }
-  return name.substr(0, cut) + Str(".$$$");
-}
-
-// Erase and rename by name; the I/O result is taken here.
-void erase_named(const Str& name) {
-  Dos& dos = pc().dos;
-  DosFile f;
-  dos.assign(f, name);
-  dos.erase(f);
-  dos.clear_io_result();
-}
-
-bool rename_named(const Str& from, const Str& to) {
-  Dos& dos = pc().dos;
-  DosFile f;
-  dos.assign(f, from);
-  dos.rename(f, to);
-  return dos.io_result() == 0;
 }
 
 }  // namespace
@@ -112,8 +80,8 @@ void read_settings() {
   Dos& dos = pc().dos;
   std::uint8_t bytes[Settings::kRecordSize];
   DosFile f;
-  dos.assign(f, state.file_name);
-  dos.reset(f, 1);
+  dos.bind(f, state.file_name);
+  dos.open(f, 1);
   int n = dos.block_read(f, bytes, Settings::kRecordSize);
   dos.close(f);
   int io = dos.io_result();
@@ -129,41 +97,31 @@ void save_settings(const Str& source, const Str& target, int margin) {
   // file): the field keeps what it held. The target goes without the
   // extension of its file name; a dot among its folders stays.
   if (source.size() <= Settings::kNameField) s.source = source;
-  const std::size_t dot = target.find('.', file_name_start(target));
+  const std::size_t dot = target.find('.', dos_name_start(target.view()));
   const Str stem = target.substr(0, dot);
   if (stem.size() <= Settings::kNameField) s.target = stem;
   s.margin = static_cast<std::uint8_t>(margin & 0xFF);
 
+  // A new file beside the old one takes its name only when whole: a
+  // failed write leaves the old settings as they were, and runs at once
+  // never find the name without a file.
   Dos& dos = pc().dos;
   dos.clear_io_result();
-  if (!plain_file(file_name)) {
-    operator_error_box(kOpenError);
-    return;
-  }
   Settings::Record rec = s.encode();
-  Str temp = temp_name_beside(file_name);
-  {
-    DosFile f;
-    dos.assign(f, temp);
-    dos.rewrite(f, Settings::kRecordSize);
+  DosFile f;
+  dos.bind(f, file_name);
+  dos.create_replacing(f, Settings::kRecordSize);
+  bool saved = dos.io_result() == 0;
+  if (saved) {
     int written = dos.block_write(f, rec.data(), 1);
-    dos.close(f);
-    int io = dos.io_result();
-    if (io != 0 || written != 1) {
-      erase_named(temp);
-      operator_error_box(kOpenError);
-      return;
-    }
+    saved = dos.io_result() == 0 && written == 1;
   }
-  if (rename_named(temp, file_name)) return;
-  // Renaming onto an existing name is refused as on DOS: the old file goes
-  // only once the new record is safely on the disk.
-  erase_named(file_name);
-  if (rename_named(temp, file_name)) return;
-  // The old file stays (it may not be erased): the new record must not be
-  // left lying beside it.
-  erase_named(temp);
-  operator_error_box(kOpenError);
+  if (saved) {
+    dos.commit(f);
+    saved = dos.io_result() == 0;
+  }
+  // An uncommitted file goes with f.
+  if (!saved) operator_error_box(kOpenError);
 }
 
 }  // namespace kal

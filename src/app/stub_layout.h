@@ -23,23 +23,13 @@
 // header + length + 80 * i, and the first byte 27 (ESC) at a record's
 // start ends the text; no record byte lies in 1..31.
 //
-// The stubs shipped before the table, each by one of the commits below,
-// have zeros at bytes 2 to 7 and the same three patch places at 8, 9 and
-// 32; their records begin at their own length, and no pager file made
-// with them has a header. Two of them have the same length, so a reader
-// tells them by their bytes, which are in the history:
-// `git show COMMIT:stub/pager.asm > p.asm && nasm -f bin -o p.com p.asm`.
-//
-//   commit   length  (bytes of the assembled stub)
-//   d28891e  621
-//   3fcf705  640
-//   7887c8a  642
-//   c1fa182  636
-//   4e5f64c  640
-//   9023138  647
-//   07860d2  2043
-//   56335a7  2033
-//   63a7f04  2036
+// The stubs shipped before the table have zeros at bytes 2 to 7 and the
+// same three patch places at 8, 9 and 32; their records begin at their own
+// length, and no pager file made with them has a header. Every stub
+// shipped, with the table or without, is known to the reader of pager
+// files by its length and signatures (pager_stubs.h); the stubs themselves
+// are in tests/fixtures/stubs, which scripts/shipped-stubs builds from the
+// history.
 #include <cstdint>
 
 namespace kal::stub_layout {
@@ -55,14 +45,5 @@ inline constexpr int kNote = 32;
 inline constexpr int kNoteRoom = 64;
 // A stub shorter than this has no table.
 inline constexpr int kTableEnd = 14;
-
-struct EarlierStub {
-  const char* commit;
-  int length;
-};
-inline constexpr EarlierStub kEarlierStubs[] = {
-    {"d28891e", 621}, {"3fcf705", 640}, {"7887c8a", 642},  {"c1fa182", 636},  {"4e5f64c", 640},
-    {"9023138", 647}, {"07860d2", 2043}, {"56335a7", 2033}, {"63a7f04", 2036},
-};
 
 }  // namespace kal::stub_layout

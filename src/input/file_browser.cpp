@@ -7,13 +7,20 @@
 #include <vector>
 
 #include "input/keys.h"
+#include "platform/path_parts.h"
 #include "platform/pc.h"
 #include "platform/pc_codes.h"
 #include "screen/colours.h"
+#include "screen/palette.h"
 #include "screen/windows.h"
 #include "util/format.h"
 
 namespace kal {
+
+// The drive shown in the frame; it stays set after the browser returns.
+struct BrowserDrive {
+  std::uint8_t letter = ' ';
+};
 
 namespace {
 
@@ -26,10 +33,7 @@ constexpr int kInnerWidth = 39;
 constexpr std::uint8_t kFileMask = 0x27;  // every ordinary file, no directories
 using key::kEnter, key::kEscape, scan::kCtrlF10, scan::kUp, scan::kDown, scan::kPgUp, scan::kPgDn;
 
-// The drive shown in the frame; it stays set after the browser returns.
-struct BrowserDrive {
-  std::uint8_t letter = ' ';
-};
+std::uint8_t& drive_letter() { return pc().records.browser_drive.get().letter; }
 
 const std::array<Str, 12> kMonths = {"Jan", "Feb", "Mär", "Apr", "Mai", "Jun",
                                      "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
@@ -115,15 +119,6 @@ bool shown_before(std::string_view a, std::string_view b) {
   return a < b;
 }
 
-// The folder part of a search pattern ("SUB\" of "SUB\*.TXT"), to find
-// one of its names again.
-Str folder_of(const Str& pattern) {
-  std::size_t cut = 0;
-  for (std::size_t i = 0; i < pattern.size(); ++i)
-    if (pattern[i] == '\\' || pattern[i] == '/' || pattern[i] == ':') cut = i + 1;
-  return pattern.substr(0, cut);
-}
-
 void overflow_notice() {
   Console& con = pc().con;
   con.write("Überlauf!");
@@ -161,10 +156,10 @@ class Browser {
 void Browser::draw_frame() {
   Console& c = con();
   const std::uint8_t kept = c.attr();
-  set_foreground(11);
+  set_colours(palette::kBrowserFrame);
   const Str line18 = Str::of(glyph::kHorizontal, 18);
   c.gotoxy(x_, y_);
-  c.write(Str::of(glyph::kTopLeft) + line18 + '(' + static_cast<char>(pc().state<BrowserDrive>().letter) + ')' + line18 +
+  c.write(Str::of(glyph::kTopLeft) + line18 + '(' + static_cast<char>(drive_letter()) + ')' + line18 +
           glyph::kTopRight);
   const Str inner = Str::of(glyph::kVertical) + Str::blanks(kInnerWidth) + glyph::kVertical;
   for (int i = 1; i <= rows_; ++i) {
@@ -195,7 +190,7 @@ void Browser::list_files() {
   std::stable_sort(found.begin(), found.end(),
                    [](const Listed& a, const Listed& b) { return shown_before(a.shown, b.shown); });
   const bool more = found.size() > static_cast<std::size_t>(kTableEntries);
-  const Str folder = folder_of(mask_);
+  const Str folder(dos_folder_part(mask_.view()));  // "SUB\" of "SUB\*.TXT"
   for (const Listed& l : found) {
     if (count_ == kTableEntries) break;
     SearchRec d;
@@ -229,10 +224,10 @@ void Browser::list_directories() {
   if (more) {
     // At the screen's top-left corner, where the file list's later notices
     // stand: the list window is cleared before it is shown.
-    const std::uint16_t min = c.wind_min(), max = c.wind_max();
+    const std::uint16_t min = c.packed_window_top_left(), max = c.packed_window_bottom_right();
     c.window(1, 1, Console::kCols, Console::kRows);
     overflow_notice();
-    c.set_wind(min, max);
+    c.set_packed_window(min, max);
   }
   if (count_ == 0) {
     table_.set(1, {Str(), 0, "Kein Dir"});
@@ -284,15 +279,13 @@ Str Browser::navigate() {
   Console& c = con();
   for (;;) {
     const std::uint8_t kept = c.attr();
-    c.set_attr(attr::kBlackOnGrey);
+    c.set_attr(palette::kSelection);
     write_name(sel_, row_);
     c.set_attr(kept);
 
     ending_ = read_editing_key();
 
-    pc().speaker.sound(3000);  // every key gives a short click
-    write_name(sel_, row_);
-    pc().speaker.nosound();
+    key_click([&] { write_name(sel_, row_); });
 
     if (ending_.extended) {
       switch (ending_.key) {
@@ -350,18 +343,17 @@ Str Browser::run() {
   const Str entry_dir = dos.current_dir(0);
   Str result;
 
-  set_background(1);
-  set_foreground(15);
+  set_colours(palette::kBrowserWindow);
   draw_frame();
-  set_foreground(14);
+  set_colours(palette::kBrowserEntries);
 
   table_.allocate();
-  pc().state<BrowserDrive>().letter = entry_dir.empty() ? 'C' : entry_dir[0];
-  set_foreground(12);
+  drive_letter() = entry_dir.empty() ? 'C' : entry_dir[0];
+  set_colours(palette::kBrowserDrive);
   c.gotoxy(x_ + 20, y_);
-  c.write(static_cast<char>(pc().state<BrowserDrive>().letter));
-  dos.select_disk(upcase(pc().state<BrowserDrive>().letter) - 'A');
-  set_foreground(14);
+  c.write(static_cast<char>(drive_letter()));
+  dos.select_disk(upcase(drive_letter()) - 'A');
+  set_colours(palette::kBrowserEntries);
 
   Str chosen;
   do {
@@ -378,9 +370,7 @@ Str Browser::run() {
         row_ = 1;
         list_directories();
         show_page();
-        pc().speaker.sound(440);
-        pc().clock.delay(10);
-        pc().speaker.nosound();
+        folder_list_tone();
         chosen = navigate();
         // A directory that cannot be entered leaves the old one current.
         if (ending_.key != kEscape) dos.chdir(without_trailing_blanks(chosen));

@@ -89,6 +89,9 @@ class Display {
   // are new. Plain mode writes them out now, so the listing can be saved
   // or piped; a terminal shows them already.
   virtual void write_out(const Console&, int /*rows*/) {}
+  // The rows the host can show: a terminal's own, 25 where there is no
+  // terminal to ask.
+  virtual int rows() const { return 25; }
 };
 
 }  // namespace kal

@@ -52,19 +52,22 @@ std::int32_t Heap::max_avail() const {
   return static_cast<std::int32_t>(best);
 }
 
-Heap::Buffer Heap::take(std::uint32_t bytes) {
+Heap::Buffer Heap::take(std::uint32_t bytes) { return take(bytes, bytes); }
+
+Heap::Buffer Heap::take(std::uint32_t bytes, std::size_t host_bytes) {
   auto off = allocate(bytes);
   if (!off) run_error(203, kOrigin + high_water_);
   Buffer b;
   b.heap_ = this;
   b.offset_ = *off;
   b.size_ = bytes;
-  b.bytes_ = std::make_unique<std::uint8_t[]>(std::max<std::uint32_t>(bytes, 1));
+  b.host_size_ = std::max<std::size_t>(host_bytes, bytes);
+  b.bytes_ = std::make_unique<std::uint8_t[]>(std::max<std::size_t>(b.host_size_, 1));
   return b;
 }
 
 Heap::Buffer::Buffer(Buffer&& o) noexcept
-    : heap_(o.heap_), offset_(o.offset_), size_(o.size_), bytes_(std::move(o.bytes_)) {
+    : heap_(o.heap_), offset_(o.offset_), size_(o.size_), host_size_(o.host_size_), bytes_(std::move(o.bytes_)) {
   o.heap_ = nullptr;
 }
 
@@ -74,6 +77,7 @@ Heap::Buffer& Heap::Buffer::operator=(Buffer&& o) noexcept {
     heap_ = o.heap_;
     offset_ = o.offset_;
     size_ = o.size_;
+    host_size_ = o.host_size_;
     bytes_ = std::move(o.bytes_);
     o.heap_ = nullptr;
   }

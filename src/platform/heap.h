@@ -2,6 +2,7 @@
 // A model of the DOS heap: a fixed size, first-fit blocks in 8-byte units,
 // so free-memory figures, the start-up memory test and run-time error 203
 // behave as on the PC. The bytes themselves live on the host heap.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -36,15 +37,21 @@ class Heap {
     Buffer& operator=(Buffer&& o) noexcept;
     ~Buffer();
     std::uint8_t* data() { return bytes_.get(); }
-    std::uint32_t size() const { return size_; }
+    std::uint32_t size() const { return size_; }     // in the model
+    std::size_t host_size() const { return host_size_; }  // the room at data()
 
    private:
     friend class Heap;
     Heap* heap_ = nullptr;
     std::uint32_t offset_ = 0, size_ = 0;
+    std::size_t host_size_ = 0;
     std::unique_ptr<std::uint8_t[]> bytes_;
   };
   Buffer take(std::uint32_t bytes);
+  // A buffer of the given size in the model with room for host_bytes on
+  // the host: an operation that reads in larger blocks than the PC could
+  // keeps the model's figures (free memory, error 203) as they were.
+  Buffer take(std::uint32_t bytes, std::size_t host_bytes);
 
  private:
   static std::uint32_t round_up(std::uint32_t n) { return (n + 7u) & ~7u; }

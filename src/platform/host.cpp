@@ -1,7 +1,10 @@
 #include "platform/host.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -10,10 +13,12 @@
 #include "platform/dos/child_output.h"
 #include "platform/terminal/capabilities.h"
 #include "platform/host_clock.h"
+#include "platform/terminal/input_waiter.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/speaker.h"
 #include "platform/pc.h"
+#include "platform/temporaries.h"
 #include "platform/terminal/plain_screen.h"
 #include "platform/terminal/display.h"
 #include "platform/terminal/mouse_reports.h"
@@ -25,9 +30,43 @@ namespace {
 
 void restore_at_exit() { TerminalSession::emergency_end(false); }
 
+bool g_reader_gone = false;
+
 }  // namespace
 
-int run_on_host(int argc, char** argv, void (*program)()) {
+CommandOutput write_command_output(std::string_view bytes) {
+  // A closed pipe is told by the write's error, not by a signal.
+  static const bool pipe_signal_ignored = [] {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    return ::sigaction(SIGPIPE, &ignore, nullptr) == 0;
+  }();
+  (void)pipe_signal_ignored;
+  if (g_reader_gone) return CommandOutput::reader_gone;
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDOUT_FILENO, p, left);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      struct pollfd wait = {STDOUT_FILENO, POLLOUT, 0};
+      ::poll(&wait, 1, 100);
+    } else if (n < 0 && errno == EPIPE) {
+      g_reader_gone = true;
+      return CommandOutput::reader_gone;
+    } else {
+      return CommandOutput::failed;
+    }
+  }
+  return CommandOutput::written;
+}
+
+int run_on_host(std::vector<std::string> args, const std::function<void()>& program) {
   host::install_signals();
   const TerminalCaps caps = terminal_caps(std::getenv("TERM"));
   const char* no_color = std::getenv("NO_COLOR");
@@ -44,10 +83,13 @@ int run_on_host(int argc, char** argv, void (*program)()) {
   static bool at_exit_registered = false;
   if (session.active() && !at_exit_registered) at_exit_registered = std::atexit(restore_at_exit) == 0;
 
-  Dos dos(std::vector<std::string>(argv, argv + argc));
-  HostClock clock;
-  HostKeyboard keyboard(STDIN_FILENO);
-  TerminalMouse mouse(terminal && caps.mouse);
+  Dos dos(std::move(args));
+  // Every wait of the program sleeps here: the keyboard and the mouse read
+  // from it, delays sleep in it, and it has the screen drawn first.
+  InputWaiter input(STDIN_FILENO);
+  HostClock clock(input);
+  HostKeyboard keyboard(input);
+  TerminalMouse mouse(terminal && caps.mouse, terminal ? &input : nullptr);
   HostSpeaker speaker(terminal ? STDOUT_FILENO : -1);
   TerminalDisplay terminal_display(STDOUT_FILENO, monochrome, caps.shapes);
   PlainDisplay plain_display(STDOUT_FILENO);
@@ -56,24 +98,30 @@ int run_on_host(int argc, char** argv, void (*program)()) {
   Pc machine(keyboard, mouse, clock, speaker, display, dos, monochrome ? 7 : 3);
   Pc* previous = install_pc(&machine);
 
-  auto draw_now = [&machine] { machine.con.flush(); };
-  keyboard.before_wait = draw_now;
-  clock.before_wait = draw_now;
+  input.draws(machine.con);
   clock.silent_tone = [&speaker] { return speaker.silent_tone(); };
   if (terminal) {
     // Nothing may happen unseen: while the screen cannot be shown, keys
     // typed are dropped; the hint on enlarging wakes the wait in time.
-    keyboard.screen_unseen = [&terminal_display] { return terminal_display.too_small(); };
-    keyboard.wake_at = [&terminal_display] { return terminal_display.hint_due(); };
+    input.watches(terminal_display);
     if (caps.size_request) terminal_display.ask_to_fit();
-    keyboard.set_mouse(&mouse);
-    keyboard.end_is_hang_up = true;
-    mouse.pump = [&keyboard] { keyboard.pump(0); };
-    terminal_display.poll_input = [&keyboard] { keyboard.pump(0); };
-    host::set_resize_handler([&terminal_display] { terminal_display.resized(); });
-    host::set_continue_handler([&session, &terminal_display] {
+    input.feeds(mouse);
+    input.end_is_hang_up = true;
+    terminal_display.input = &input;
+    // A button held through a resize or a stop counts as released: its
+    // release may have come while the screen could not be seen. A resize
+    // also ends the wait for input, so a screen laid out on the
+    // terminal's rows is laid out anew.
+    host::set_resize_handler([&terminal_display, &mouse, &input] {
+      terminal_display.resized();
+      mouse.release_held();
+      input.note_resize();
+    });
+    host::set_continue_handler([&session, &terminal_display, &mouse, &input] {
       session.resume();
       terminal_display.resized();
+      mouse.release_held();
+      input.note_resize();  // the terminal may have changed while stopped
     });
   } else if (session.active()) {
     host::set_continue_handler([&session] { session.resume(); });
@@ -114,7 +162,8 @@ int run_on_host(int argc, char** argv, void (*program)()) {
   } else {
     session.end();
     // A reader that went away early changes nothing: the code stays the run's.
-    std::string text = screen_text(machine.con);
+    // A break is marked below the screen, as in a terminal.
+    std::string text = screen_text(machine.con) + (broke ? "^C\n" : "");
     write_all(STDOUT_FILENO, text.data(), text.size());
   }
   host::set_continue_handler(nullptr);
@@ -124,6 +173,7 @@ int run_on_host(int argc, char** argv, void (*program)()) {
   }
   dos.output_sink = nullptr;
   install_pc(previous);
+  host::remove_temporaries();  // whatever the run left, however it ended
   return code;
 }
 

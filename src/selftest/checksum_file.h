@@ -14,6 +14,9 @@ namespace kal {
 // Added to the byte sum of the program file before it is stored.
 inline constexpr std::uint32_t kFixedAddend = 0x4B414C56u;
 
+// Line 1 for a program file whose bytes sum to byte_sum (block_sum.h).
+inline constexpr std::uint32_t stored_sum(std::uint32_t byte_sum) { return byte_sum + kFixedAddend; }
+
 // The four values, in the order of the file's lines.
 struct ChecksumValues {
   std::uint32_t sum = 0;          // file byte sum + kFixedAddend

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/path_parts.h"
 #include "platform/pc.h"
 #include "util/format.h"
 
@@ -11,8 +12,6 @@ namespace {
 
 bool has_wildcard(const Str& s) { return s.find('?') != Str::npos || s.find('*') != Str::npos; }
 
-bool is_separator(std::uint8_t c) { return c == '\\' || c == '/'; }
-
 // A name the program can open: it answers the attribute query and is
 // neither a directory nor a volume label.
 bool accepted(const Str& candidate) {
@@ -21,6 +20,19 @@ bool accepted(const Str& candidate) {
   if (pc().dos.get_file_attr(candidate, attr) != 0) return false;
   return (attr & (kAttrDirectory | kAttrVolume)) == 0;
 }
+
+
+// The name in one folder of the search, joined as DOS joins a PATH entry;
+// empty when the joined name is too long for the program's strings.
+Str in_folder(const Str& entry, const Str& name) {
+  if (entry.size() + 1 + name.size() > Str::kMax) return {};
+  Str candidate = entry;
+  if (entry.empty() || (entry[entry.size() - 1] != ':' && !is_dos_separator(entry[entry.size() - 1])))
+    candidate += '\\';
+  return candidate + name;
+}
+
+}  // namespace
 
 // Drive, current directory in front of a relative name, upper case, and
 // "." and ".." resolved without ever going above the root. Found names keep
@@ -37,10 +49,10 @@ Str full_path(const Str& name) {
     drive = static_cast<char>('A' + dos.current_drive());
     rest = name;
   }
-  if (rest.empty() || !is_separator(rest[0])) {
+  if (rest.empty() || !is_dos_separator(rest[0])) {
     Str dir = dos.current_dir(drive - 'A' + 1);  // "C:\HOME\ANN" or "C:\"
     Str path = dir.size() >= 2 && dir[1] == ':' ? dir.substr(2) : dir;
-    if (path.empty() || !is_separator(path[path.size() - 1])) path += '\\';
+    if (path.empty() || !is_dos_separator(path[path.size() - 1])) path += '\\';
     rest = path + rest;
   }
   rest = ascii_upcase(rest);
@@ -48,9 +60,9 @@ Str full_path(const Str& name) {
   std::vector<Str> parts;
   std::size_t i = 0;
   while (i < rest.size()) {
-    while (i < rest.size() && is_separator(rest[i])) ++i;
+    while (i < rest.size() && is_dos_separator(rest[i])) ++i;
     std::size_t start = i;
-    while (i < rest.size() && !is_separator(rest[i])) ++i;
+    while (i < rest.size() && !is_dos_separator(rest[i])) ++i;
     if (i == start) break;
     Str part = rest.substr(start, i - start);
     if (part == Str(".")) continue;
@@ -65,18 +77,6 @@ Str full_path(const Str& name) {
   for (const Str& p : parts) out += '\\' + p;
   return out;
 }
-
-// The name in one folder of the search, joined as DOS joins a PATH entry;
-// empty when the joined name is too long for the program's strings.
-Str in_folder(const Str& entry, const Str& name) {
-  if (entry.size() + 1 + name.size() > Str::kMax) return {};
-  Str candidate = entry;
-  if (entry.empty() || (entry[entry.size() - 1] != ':' && !is_separator(entry[entry.size() - 1])))
-    candidate += '\\';
-  return candidate + name;
-}
-
-}  // namespace
 
 bool file_lookup(const Str& name, Str& result) {
   result = name;
@@ -95,7 +95,9 @@ bool file_lookup(const Str& name, Str& result) {
       hit = accepted(candidate);
       if (hit) found = candidate;
     }
-    Str list = pc().dos.getenv("PATH");
+    // PATH in DOS form costs a look at every folder on it: fetched only
+    // when the two folders before it do not have the file.
+    Str list = hit ? Str() : pc().dos.getenv("PATH");
     std::size_t start = 0;
     while (!hit && !list.empty() && start <= list.size()) {
       std::size_t end = list.find(';', start);
@@ -122,9 +124,13 @@ bool named_file(const Str& name, Str& result) {
 }
 
 bool file_exists(const Str& name) {
+  SearchRec entry;
+  return file_exists(name, entry);
+}
+
+bool file_exists(const Str& name, SearchRec& entry) {
   if (name.empty() || has_wildcard(name)) return false;
-  SearchRec rec;
-  return pc().dos.find_first(name, kAttrAny, rec) == 0;
+  return pc().dos.find_first(name, kAttrAny, entry) == 0;
 }
 
 }  // namespace kal

@@ -2,6 +2,7 @@
 // Where is a file the program needs (the current directory, the program's
 // own folder, then along PATH), where is the file a user named, and does a
 // name denote an existing entry.
+#include "platform/dos/dos.h"
 #include "platform/dos_string.h"
 
 namespace kal {
@@ -13,5 +14,10 @@ bool file_lookup(const Str& name, Str& result);
 bool named_file(const Str& name, Str& result);
 // Any kind of entry, but never a name with "?" or "*".
 bool file_exists(const Str& name);
+// The same, with the entry found for a caller that needs its size or date.
+bool file_exists(const Str& name, SearchRec& entry);
+// The name with drive and current directory in front when it has none,
+// upper case, "." and ".." resolved: "C:\HOME\ANN\BRIEF.COM".
+Str full_path(const Str& name);
 
 }  // namespace kal

@@ -47,6 +47,18 @@ Str format_long(std::int32_t v) {
   return Str(out);
 }
 
+Str format_bytes(std::int64_t v) {
+  if (v >= INT32_MIN && v <= INT32_MAX) return format_long(static_cast<std::int32_t>(v));
+  std::string digits = decimal(v).str(), out;
+  std::size_t lead = digits.size() % 3 ? digits.size() % 3 : 3;
+  out = digits.substr(0, lead);
+  for (std::size_t i = lead; i < digits.size(); i += 3) {
+    out += '.';
+    out.append(digits, i, 3);
+  }
+  return Str(out);
+}
+
 Str format_int(std::int16_t v) { return format_long(v); }
 
 Str remove_blanks(const Str& s) {

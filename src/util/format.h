@@ -12,6 +12,7 @@ std::uint8_t upcase(std::uint8_t c);  // a-z and ä ö ü
 Str upcase(const Str& s);
 Str ascii_upcase(const Str& s);       // a-z only
 Str format_long(std::int32_t v);      // 1.000.000; below 1000 right-aligned in 3
+Str format_bytes(std::int64_t v);     // the same for figures that may pass 32 bits
 Str format_int(std::int16_t v);
 Str decimal(std::int64_t v);          // plain decimal, no blanks
 Str remove_blanks(const Str& s);

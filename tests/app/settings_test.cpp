@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "support/temp_dir.h"
 #include "support/fake_pc.h"
 
@@ -39,6 +42,14 @@ void expect_record(const std::string& got, const std::string& src, const std::st
   EXPECT_EQ(static_cast<unsigned char>(got[162]), status);
 }
 
+// Nothing beside the settings file: the new record never stays as a file
+// of its own.
+bool settings_alone(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
+  return names == std::vector<std::string>{"KALVISTO.CFG"};
+}
+
 // The operator error box holds the program for its display time; nothing
 // else here waits, so the virtual clock tells whether it was shown.
 bool showed_box(const FakePc& fake) { return fake.clock.now_ >= 4000; }
@@ -58,7 +69,7 @@ TEST(Settings, NoFileGivesTheDefaultsAndANewFileAtTheEnd) {
 
   fake.run([] { save_settings(Str("C:\\TMP\\BRIEF.TXT"), Str("C:\\OUT\\BRIEF.COM"), 20); });
   expect_record(dir.read("KALVISTO.CFG"), "C:\\TMP\\BRIEF.TXT", "C:\\OUT\\BRIEF", 20, 15, 112);
-  EXPECT_FALSE(fs::exists(dir / "KALVISTO.$$$"));
+  EXPECT_TRUE(settings_alone(dir));
 }
 
 TEST(Settings, RoundTripKeepsEveryField) {
@@ -212,7 +223,7 @@ TEST(Settings, ReadOnlyFileIsKeptAndNothingIsLeftBesideIt) {
   fake.run([] { read_settings(); });
   EXPECT_EQ(fake.run([] { save_settings(Str("NEW"), Str("NEWT.COM"), 9); }), -1);
   EXPECT_EQ(dir.read("KALVISTO.CFG"), old);
-  EXPECT_FALSE(fs::exists(dir / "KALVISTO.$$$"));
+  EXPECT_TRUE(settings_alone(dir));
   EXPECT_TRUE(showed_box(fake));
 }
 
@@ -236,7 +247,7 @@ TEST(Settings, FailedWriteKeepsTheOldSettings) {
     signal(SIGXFSZ, handler);
   }
   EXPECT_EQ(dir.read("KALVISTO.CFG"), old);
-  EXPECT_FALSE(fs::exists(dir / "KALVISTO.$$$"));
+  EXPECT_TRUE(settings_alone(dir));
   EXPECT_TRUE(showed_box(fake));
 }
 

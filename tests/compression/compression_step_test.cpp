@@ -263,6 +263,39 @@ TEST(CompressionStep, WhatDidNotHappenIsNamedAndThePagerFileStays) {
   }
 }
 
+TEST(CompressionStep, TheUsersOwnNameExeAndNameOldAreNeverTouched) {
+  // Packed, or not packed because the tools fail: each time BRIEF.EXE and
+  // BRIEF.OLD of the user's stay as they were, and nothing else is left.
+  struct Case {
+    const char* name;
+    const char* failing;  // this companion program ends with 1
+  } cases[] = {{"packed", nullptr}, {"comtoexe_fails", "comtoexe.exe"}, {"lzexe_fails", "lzexe.exe"}};
+  for (const Case& c : cases) {
+    TempDir dir{false};
+    fs::create_directories(dir / "work");
+    CurrentDir cd(dir / "work");
+    for (const char* t : {"comtoexe.exe", "lzexe.exe"}) {
+      if (c.failing && std::string(t) == c.failing) fake_tool(dir / "bin", t, "exit 1");
+      else fake_tool(dir / "bin", t, "exec " + tool(t) + " \"$@\"");
+    }
+    Environment env((dir / "bin").string() + ":/usr/bin:/bin");
+    const Bytes file = pager(), exe = {'M', 'Z', 'm', 'i', 'n', 'e'}, old = {'o', 'l', 'd'};
+    write_bytes(dir / "work" / "BRIEF.COM", file);
+    write_bytes(dir / "work" / "BRIEF.EXE", exe);
+    write_bytes(dir / "work" / "BRIEF.OLD", old);
+    fs::permissions(dir / "work" / "BRIEF.COM", fs::perms(0640));
+    run_step("BRIEF.COM", "J");
+    EXPECT_EQ(read_bytes(dir / "work" / "BRIEF.EXE"), exe) << c.name;
+    EXPECT_EQ(read_bytes(dir / "work" / "BRIEF.OLD"), old) << c.name;
+    EXPECT_EQ(is_packed(read_bytes(dir / "work" / "BRIEF.COM")), c.failing == nullptr) << c.name;
+    if (c.failing) {
+      EXPECT_TRUE(read_bytes(dir / "work" / "BRIEF.COM") == file) << c.name;
+    }
+    EXPECT_EQ(fs::status(dir / "work" / "BRIEF.COM").permissions(), fs::perms(0640)) << c.name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "work"), fs::directory_iterator()), 3) << c.name;
+  }
+}
+
 // A long pager file reaches comtoexe in its plain form: the packed
 // program is the one a plain pager file of that text packs to, and like it
 // holds the whole text in memory, under DOS 2 too.

@@ -1,6 +1,7 @@
 // What the documents promise: the exit codes read the same in README, the
-// manual, the man page and --help, and the commands they show work as
-// written (run here with the built program in place of the installed one).
+// manual, the man page and --help, so do the options in README, the man
+// page and --help, and the commands they show work as written (run here
+// with the built program in place of the installed one).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -105,6 +106,56 @@ TEST(Documents, ExitCodesAgreeEverywhere) {
   EXPECT_EQ(indented_table(help.screen, "Exitcodes:", "  "), readme) << "--help";
 }
 
+// Each option as "o/output", or "/list" for one without a short form.
+using OptionSet = std::set<std::string>;
+
+const OptionSet kOptions = {"o/output", "d/directory", "m/margin", "t/text-colour", "s/status-colour", "c/compress",
+                            "e/encoding", "n/no-clobber", "q/quiet", "/show", "x/extract", "/list", "/help",
+                            "/version"};
+
+// The options named at the start of the lines of a block that row matches,
+// from the heading's line to the end (an empty line, or a line starting
+// with the stop).
+OptionSet options_in(const std::string& text, const std::string& heading, const std::string& stop,
+                     const std::regex& row) {
+  OptionSet found;
+  std::vector<std::string> lines = lines_of(text);
+  std::size_t i = 0;
+  while (i < lines.size() && lines[i] != heading) ++i;
+  for (++i; i < lines.size(); ++i) {
+    if (stop.empty() ? lines[i].empty() : lines[i].rfind(stop, 0) == 0) break;
+    // The man page's own escapes: \- is a dash, \fB and the like change the font.
+    std::string line = std::regex_replace(lines[i], std::regex(R"(\\f[BIRP])"), "");
+    line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
+    std::smatch m;
+    if (std::regex_search(line, m, row)) found.insert(std::string(m[1]) + "/" + std::string(m[2]));
+  }
+  return found;
+}
+
+TEST(Documents, OptionsAgreeEverywhere) {
+  TempDir work{false};
+  RunResult help = run_binary(kOut / "kalvisto", {"--help"}, {}, work.path, "/usr/bin:/bin");
+  EXPECT_EQ(options_in(help.screen, "Optionen:", "", std::regex(R"(^ +(?:-([a-z]), )?--([a-z][a-z-]*))")), kOptions)
+      << "--help";
+  EXPECT_EQ(options_in(TempDir::read_file(kSource / "README.md"), "| Option | What it does |", "###",
+                       std::regex(R"(^\| `(?:-([a-z]), )?--([a-z][a-z-]*))")),
+            kOptions)
+      << "README";
+  const std::string man = TempDir::read_file(kSource / "man/kalvisto.1.in");
+  EXPECT_EQ(options_in(man, ".SH OPTIONEN", ".SH", std::regex(R"(^\.B[IR]* (?:-([a-z]) ", " )?--([a-z][a-z-]*))")),
+            kOptions)
+      << "the man page";
+  // Its synopsis lists every one of them.
+  const std::size_t from = man.find(".SH \\(:UBERSICHT"), to = man.find(".SH", from + 1);
+  ASSERT_NE(from, std::string::npos);
+  const std::string synopsis = std::regex_replace(man.substr(from, to - from), std::regex(R"(\\-)"), "-");
+  for (const std::string& o : kOptions) {
+    const std::string spelt = o[0] == '/' ? "--" + o.substr(1) : "-" + o.substr(0, 1);
+    EXPECT_TRUE(std::regex_search(synopsis, std::regex("[ \\[]" + spelt + "[\\n \\]\\\\]"))) << spelt;
+  }
+}
+
 // A command of the documents, run by bash in a folder with a text, with
 // the built program first on PATH.
 struct Shown {
@@ -139,6 +190,10 @@ TEST(Documents, CommandsWorkAsWritten) {
       {"kalvisto /LIST > viren.txt", 0},
       {"kalvisto --help", 0},
       {"kalvisto --version", 0},
+      {"mkdir pager", 0},
+      {"kalvisto -q -d pager *.txt", 0},
+      {"kalvisto -m 0 -t gelb/blau -o brief.com brief.txt", 0},
+      {"kalvisto -o - - < brief.txt > BRIEF.COM", 0},
   };
   for (const Shown& s : shown) {
     SCOPED_TRACE(s.command);
@@ -147,6 +202,9 @@ TEST(Documents, CommandsWorkAsWritten) {
     EXPECT_EQ(r.code, s.code) << r.output;
   }
   EXPECT_TRUE(work.exists("BRIEF.COM"));
+  EXPECT_TRUE(work.exists("pager/BRIEF.COM"));
+  // The command and the dialogue's first run gave the same pager file.
+  EXPECT_EQ(work.read("pager/BRIEF.COM"), work.read("BRIEF.COM"));
   // The listing saved whole: its last entry is there.
   const std::string listing = work.read("viren.txt");
   EXPECT_NE(listing.find("TOTAL: 177 viruses!"), std::string::npos) << listing.substr(0, 400);

@@ -86,6 +86,52 @@ TEST_F(HostNamesTest, ComponentsMatchWithoutRegardToCaseExactSpellingFirst) {
   }
 }
 
+// One run keeps what it has read of its folders: asked again, and after
+// changes from outside and its own, it finds what a fresh reading finds.
+TEST_F(HostNamesTest, ARunsFoldersAnswerAsAFreshReadingDoes) {
+  for (const char* n : {"README.TXT", "Readme.Txt", "readme.txt", "notes.md"}) write(n, n);
+  fs::create_directories(dir_ / "Docs" / "Old");
+  write("Docs/Old/letter.txt", "l");
+  fs::create_directory_symlink("Docs", dir_ / "link");
+  const Str dir = dos_dir();
+  auto found = [&](const Str& name) {
+    std::uint8_t attr;
+    return dos.get_file_attr(name, attr) == 0 ? dos.host_path(name) : std::string("(none)");
+  };
+  auto fresh = [&](const Str& name) {
+    Dos other{{"/usr/bin/kalvisto"}};
+    std::uint8_t attr;
+    return other.get_file_attr(name, attr) == 0 ? other.host_path(name) : std::string("(none)");
+  };
+  const std::vector<Str> names = {"readme.txt", "Readme.Txt", "README.TXT", "rEADME.tXT", "NOTES.MD",
+                                  "DOCS\\OLD\\LETTER.TXT", "LINK\\OLD\\LETTER.TXT", "notes.md\\x", "LATER.TXT",
+                                  "NEW.TXT", dir + "\\README.TXT", dir + "\\DOCS\\OLD"};
+  auto all_as_fresh = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (int pass = 0; pass < 2; ++pass)  // the second pass answers from what the first read
+      for (const Str& n : names) EXPECT_EQ(found(n), fresh(n)) << n.str() << " pass " << pass;
+  };
+  all_as_fresh("as laid out");
+  EXPECT_EQ(found("rEADME.tXT"), (dir_ / "README.TXT").string());
+  EXPECT_EQ(found("LATER.TXT"), "(none)");
+
+  // From outside, while the folders are known.
+  write("later.txt", "x");
+  fs::remove(dir_ / "README.TXT");
+  fs::remove(dir_ / "Docs" / "Old" / "letter.txt");
+  all_as_fresh("changed from outside");
+  EXPECT_EQ(found("LATER.TXT"), (dir_ / "later.txt").string());
+
+  // The program's own file, found under any spelling.
+  DosFile f;
+  dos.bind(f, "New.txt");
+  dos.create(f, 1);
+  dos.close(f);
+  ASSERT_EQ(dos.io_result(), 0);
+  all_as_fresh("after the program made a file");
+  EXPECT_EQ(found("NEW.TXT"), (dir_ / "New.txt").string());
+}
+
 TEST_F(HostNamesTest, AbsoluteNamesDrivesAndWhatIsMissing) {
   write("data.txt", "d");
   std::string host = (dir_ / "data.txt").string();

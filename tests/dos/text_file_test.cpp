@@ -1,6 +1,6 @@
 // Text files: the line rules (CR LF, CR or LF ends a line, Ctrl-Z ends the
-// file, 255 characters at most), UTF-8 texts read as CP437, writing with
-// CR LF, and the Ctrl-Z cut of an append.
+// file, 255 characters at most), the bytes as they are, writing with CR LF,
+// and the Ctrl-Z cut of an append.
 #include "dos/dos_fixture.h"
 #include "platform/dos/file_impl.h"
 
@@ -13,8 +13,8 @@ class TextFileTest : public DosTest {
   std::vector<std::string> lines_of(const std::string& bytes, std::size_t most = 100) {
     write("in.txt", bytes);
     DosFile f;
-    dos.assign(f, "IN.TXT");
-    dos.reset_text(f);
+    dos.bind(f, "IN.TXT");
+    dos.open_text(f);
     EXPECT_EQ(dos.io_result(), 0);
     std::vector<std::string> out;
     while (!dos.eof(f) && out.size() < most) out.push_back(dos.read_line(f).str());
@@ -49,6 +49,7 @@ TEST_F(TextFileTest, LineEnds) {
       {"Ctrl-Z after CR", "ab\r\x1A" "more", {"ab"}},
       {"Ctrl-Z first", "\x1A" "abc", {}},
       {"code 0 and high codes are characters", std::string("a\0\xFF", 3) + "\r\n", {std::string("a\0\xFF", 3)}},
+      {"UTF-8 is bytes here", "Gr\xC3\xBC\xC3\x9F" "e\n", {"Gr\xC3\xBC\xC3\x9F" "e"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -101,76 +102,10 @@ TEST_F(TextFileTest, ManyLoadsOfMixedLines) {
   EXPECT_EQ(lines_of(bytes, 100000), expected);
 }
 
-// A text that is UTF-8 throughout comes as CP437; any other is read byte
-// for byte.
-TEST_F(TextFileTest, Utf8TextsComeAsCp437) {
-  struct Case {
-    const char* what;
-    std::string bytes;
-    Lines lines;
-  };
-  const Case cases[] = {
-      {"umlauts and sharp s", "Grüße aus Köln\nÄÖÜäöü\n", {"Gr\x81\xE1" "e aus K\x94ln", "\x8E\x99\x9A\x84\x94\x81"}},
-      {"box drawing", "┌─┐\n│x│\n╚═╝\n", {"\xDA\xC4\xBF", "\xB3x\xB3", "\xC8\xCD\xBC"}},
-      {"stand-ins", "„Preis“: 5 € – fertig…\n", {"\"Preis\": 5 EUR - fertig..."}},
-      {"emoji and other scripts", "ok 😀 日本\n", {"ok ? ??"}},
-      {"byte order mark", "\xEF\xBB\xBFplain\r\n", {"plain"}},
-      {"byte order mark alone decides", "\xEF\xBB\xBF" "caf\xC3\xA9 \xFF\n", {"caf\x82 ?"}},
-      {"accent as a mark of its own", "Mu\xCC\x88nchen e\xCC\x81 s\xCC\x8C\n", {"M\x81nchen \x82 s"}},
-      {"letters CP437 lacks", "Łódź Škoda\n", {"L\xA2" "dz Skoda"}},
-      {"one invalid byte: all as CP437", "Gr\xC3\xBC\xE1" "e\n\x84\n", {"Gr\xC3\xBC\xE1" "e", "\x84"}},
-      {"CP437 umlauts stay", "K\x94ln\r\n", {"K\x94ln"}},
-      {"overlong form is no UTF-8", "\xC3\xA4 \xC0\xAF\n", {"\xC3\xA4 \xC0\xAF"}},
-      {"surrogate is no UTF-8", "\xC3\xA4 \xED\xA0\x80\n", {"\xC3\xA4 \xED\xA0\x80"}},
-      {"past U+10FFFF is no UTF-8", "\xC3\xA4 \xF4\x90\x80\x80\n", {"\xC3\xA4 \xF4\x90\x80\x80"}},
-      {"a character cut off by the end", "\xC3\xA4 \xE2\x82", {"\xC3\xA4 \xE2\x82"}},
-      {"pure ASCII", "plain text\n", {"plain text"}},
-      {"Ctrl-Z ends the look too", "ab\n\x1A\xFF\xFE", {"ab"}},
-      {"UTF-8 before a Ctrl-Z", "\xC3\xA4\n\x1A\xFF", {"\x84"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(lines_of(c.bytes), c.lines);
-  }
-}
-
-TEST_F(TextFileTest, Utf8LinesKeep255Characters) {
-  // 300 umlauts are 600 bytes: the line keeps 255 characters, not bytes.
-  std::string line;
-  for (int i = 0; i < 300; ++i) line += "ä";
-  EXPECT_EQ(lines_of(line + "\nnext\n"), (Lines{std::string(255, '\x84'), "next"}));
-  // A character split between two buffer loads.
-  std::string split(DosFile::Impl::kTextBuffer - 1, 'a');
-  split += "ö\n";
-  Lines got = lines_of(split);
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0], std::string(255, 'a'));
-  std::string across = std::string(DosFile::Impl::kTextBuffer - 3, '\n') + "xyö\nz";
-  got = lines_of(across, 1000000);
-  ASSERT_GE(got.size(), 2u);
-  EXPECT_EQ(got[got.size() - 2], "xy\x94");
-  EXPECT_EQ(got.back(), "z");
-}
-
-TEST_F(TextFileTest, TheWholeTextDecidesEvenWhenItsStartIsAscii) {
-  // Over a buffer load of ASCII first: the umlaut line after it is decoded
-  // when the rest is UTF-8, and taken byte for byte when a byte further on
-  // is no UTF-8.
-  const std::string ascii(DosFile::Impl::kTextBuffer + 100, 'a');
-  const std::string head = ascii + "\n";
-  Lines got = lines_of(head + "Grüße\nEnde\n");
-  ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[1], "Gr\x81\xE1" "e");
-  got = lines_of(head + "Grüße\nEnde \x84\n");
-  ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[1], "Gr\xC3\xBC\xC3\x9F" "e");
-  EXPECT_EQ(got[2], "Ende \x84");
-}
-
 TEST_F(TextFileTest, WritingUsesCrLf) {
   DosFile f;
-  dos.assign(f, "out.txt");
-  dos.rewrite_text(f);
+  dos.bind(f, "out.txt");
+  dos.create_text(f);
   dos.write_text(f, "Zeile ");
   dos.writeln_text(f, "eins");
   dos.writeln_text(f);
@@ -182,8 +117,8 @@ TEST_F(TextFileTest, WritingUsesCrLf) {
 
 TEST_F(TextFileTest, LargeOutputGoesThroughTheBuffer) {
   DosFile f;
-  dos.assign(f, "big.txt");
-  dos.rewrite_text(f);
+  dos.bind(f, "big.txt");
+  dos.create_text(f);
   Str line = Str::of('x', 78);
   for (int i = 0; i < 20000; ++i) dos.writeln_text(f, line);
   dos.close(f);
@@ -210,7 +145,7 @@ TEST_F(TextFileTest, AppendCutsAtTheFirstCtrlZOfTheLast128Bytes) {
     SCOPED_TRACE(c.what);
     write("log.txt", c.before);
     DosFile f;
-    dos.assign(f, "LOG.TXT");
+    dos.bind(f, "LOG.TXT");
     dos.append_text(f);
     dos.writeln_text(f, "NEU");
     dos.close(f);
@@ -218,7 +153,7 @@ TEST_F(TextFileTest, AppendCutsAtTheFirstCtrlZOfTheLast128Bytes) {
     EXPECT_EQ(read("log.txt"), c.after);
   }
   DosFile f;
-  dos.assign(f, "missing.txt");
+  dos.bind(f, "missing.txt");
   dos.append_text(f);
   EXPECT_EQ(dos.io_result(), kErrFileNotFound);
   EXPECT_FALSE(exists("missing.txt"));

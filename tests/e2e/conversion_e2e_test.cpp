@@ -2,6 +2,7 @@
 // messages, names as a user types them, and the whole interactive run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -155,18 +156,36 @@ TEST_F(Conversion, SourcesNamedLikeDevicesAreTheUsersOwnTargetsAreRefused) {
   EXPECT_EQ(work.read("NUL.COM"), "alt");
 }
 
+// The names in a folder, in order.
+std::vector<std::string> files_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST_F(Conversion, FullDiskIsNeverReportedAsSuccess) {
+  // A file size limit (ulimit -f) stands in for the full disk; an older
+  // pager file stays byte for byte, and nothing of the new one is left.
   std::string text;
   for (int i = 0; i < 2000; ++i) text += "Zeile " + std::to_string(i) + "\r\n";
   work.write("lang.txt", text);
-  RunResult r = run_binary(kOut / "kalvisto", {"lang.txt", "lang.com"}, {kEnter}, work.path,
-                           kOut.string() + ":/usr/bin:/bin", 30000);
-  EXPECT_EQ(r.code, 1) << r.screen;
-  EXPECT_NE(r.screen.find("Es trat ein Fehler bei der Bearbeitung der Ziel-Datei auf!"), std::string::npos)
-      << r.screen;
-  EXPECT_EQ(r.screen.find("Habe erfolgreich"), std::string::npos) << r.screen;
-  EXPECT_NE(r.screen.find("Zieldatei    : LANG.COM"), std::string::npos) << r.screen;
-  EXPECT_FALSE(fs::exists(work / "KALVISTO.CFG"));
+  for (bool old_target : {false, true}) {
+    const std::string old = "an older LANG.COM";
+    if (old_target) work.write("LANG.COM", old);
+    const std::vector<std::string> before = files_in(work.path);
+    RunResult r = run_binary(kOut / "kalvisto", {"lang.txt", "lang.com"}, {kEnter, kEnter, kEnter, "J"}, work.path,
+                             kOut.string() + ":/usr/bin:/bin", 30000);
+    EXPECT_EQ(r.code, 1) << r.screen;
+    EXPECT_NE(r.screen.find("Es trat ein Fehler bei der Bearbeitung der Ziel-Datei auf!"), std::string::npos)
+        << r.screen;
+    EXPECT_EQ(r.screen.find("Habe erfolgreich"), std::string::npos) << r.screen;
+    EXPECT_EQ(r.screen.find("Zieldatei    : LANG.COM") != std::string::npos, old_target) << r.screen;
+    EXPECT_EQ(files_in(work.path), before);
+    if (old_target) {
+      EXPECT_EQ(work.read("LANG.COM"), old);
+    }
+  }
 }
 
 TEST_F(Conversion, EscapeInEachFieldAbortsAndKeepsTheSettings) {
@@ -326,6 +345,68 @@ TEST_F(Conversion, OneOrThreeParametersAskForTheTarget) {
   EXPECT_EQ(r.code, 0) << r.screen;
   EXPECT_TRUE(fs::exists(work / "DREI.COM"));
   EXPECT_FALSE(fs::exists(work / "NICHT.COM"));
+}
+
+TEST_F(Conversion, TheEncodingGivenDecidesAndIsNoFileName) {
+  work.write("win.txt", "Gr\xFC\xDF" "e\r\n");
+  struct {
+    std::vector<std::string> args;
+    std::string record;
+    std::string read_as;  // the report's line, or empty when it has none
+  } cases[] = {
+      {{"win.txt", "a.com"}, rec("Gr\x81\xE1" "e"), "Gelesen als: Windows-1252"},
+      {{"-e", "latin1", "win.txt", "a.com"}, rec("Gr\x81\xE1" "e"), "Gelesen als: latin1"},
+      {{"win.txt", "--encoding=cp437", "a.com"}, rec("Gr\xFC\xDF" "e"), ""},
+      {{"--encoding", "ISO-8859-15", "win.txt", "a.com"}, rec("Gr\x81\xE1" "e"), "Gelesen als: ISO-8859-15"},
+      {{"win.txt", "a.com", "-eutf-8"}, rec("Gr??e"), "Gelesen als: utf-8"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    fs::remove(work / "A.COM");
+    RunResult r = run(c.args, {kEnter});
+    ASSERT_EQ(r.code, 0) << r.screen;
+    EXPECT_EQ(records(work.read("A.COM")), c.record);
+    if (c.read_as.empty()) {
+      EXPECT_EQ(r.screen.find("Gelesen als"), std::string::npos) << r.screen;
+    } else {
+      EXPECT_NE(r.screen.find("bytes lang!\n" + c.read_as + "\n"), std::string::npos) << r.screen;
+    }
+  }
+  // With -e and one name the target is still asked for.
+  RunResult r = run({"-e", "cp437", "win.txt"}, {kCtrlY + "ziel" + kEnter + kEnter});
+  EXPECT_EQ(r.code, 0) << r.screen;
+  EXPECT_TRUE(fs::exists(work / "ZIEL.COM"));
+  EXPECT_FALSE(fs::exists(work / "CP437.COM"));
+}
+
+TEST_F(Conversion, AnUnknownEncodingEndsBeforeAnythingHappens) {
+  work.write("a.txt", "a\r\n");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-e", "klingonisch", "a.txt", "a"},
+                                               std::vector<std::string>{"a.txt", "--encoding=klingonisch"}}) {
+    ProcessRun run;
+    run.program = kOut / "kalvisto";
+    run.args = args;
+    run.cwd = work.path;
+    run.env = {"PATH=" + kOut.string() + ":/usr/bin:/bin", "TERM=dumb", "HOME=" + work.path.string()};
+    run.errors_too = true;
+    ProcessResult p = run_process(run);
+    EXPECT_EQ(p.code, 1);
+    EXPECT_EQ(p.output, "kalvisto: klingonisch: unbekannte Kodierung\n");
+    EXPECT_FALSE(fs::exists(work / "A.COM"));
+    EXPECT_FALSE(fs::exists(work / "KALVISTO.CFG"));
+  }
+}
+
+TEST_F(Conversion, TheReportTellsOfLinesLaidOutAnew) {
+  work.write("lang.txt", std::string(100, 'a') + "\n" + std::string(80, 'b') + "\n" + std::string(100, 'c') + "\nkurz\n");
+  RunResult r = run({"lang.txt", "lang"}, {kEnter});
+  ASSERT_EQ(r.code, 0) << r.screen;
+  EXPECT_NE(r.screen.find("bytes lang!\nUmbrochen: 3 Zeilen\nProgramm Kalvisto beendet!"), std::string::npos) << r.screen;
+  EXPECT_EQ(records(work.read("LANG.COM")), rec(std::string(79, 'a')) + rec("aaaaaaaaaaaaaaaaaaaaa") + std::string(80, 'b') +
+                                                  rec(std::string(79, 'c')) + rec("ccccccccccccccccccccc") + rec("kurz"));
+  work.write("kurz.txt", "kurz\n");
+  r = run({"kurz.txt", "kurz"}, {kEnter});
+  EXPECT_EQ(r.screen.find("Umbrochen"), std::string::npos) << r.screen;
 }
 
 }  // namespace

@@ -60,6 +60,12 @@ TEST(Heap, BuffersGiveTheirRoomBack) {
     EXPECT_EQ(h.mem_avail(), 4096 - 1000);
     b = h.take(16);  // the old block goes back when replaced
     EXPECT_EQ(h.mem_avail(), 4096 - 16);
+    // More room on the host than in the model: the model counts its size.
+    Heap::Buffer wide = h.take(1000, 64 * 1024);
+    EXPECT_EQ(wide.size(), 1000u);
+    EXPECT_EQ(wide.host_size(), 64u * 1024);
+    wide.data()[64 * 1024 - 1] = 1;
+    EXPECT_EQ(h.mem_avail(), 4096 - 16 - 1000);
   }
   EXPECT_EQ(h.mem_avail(), 4096);
   EXPECT_EQ(h.max_avail(), 4096);

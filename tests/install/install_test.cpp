@@ -32,6 +32,9 @@ const std::set<std::string> kInstalledTree = {
     "lib/kalvisto/lzexe.exe",
     "lib/kalvisto/mkchecksum",
     "share",
+    "share/bash-completion",
+    "share/bash-completion/completions",
+    "share/bash-completion/completions/kalvisto",
     "share/man",
     "share/man/man1",
     "share/man/man1/kalvisto.1.gz",
@@ -96,6 +99,12 @@ TEST(Install, TypedThroughPathFromAnotherFolder) {
   EXPECT_EQ(work.read("BRIEF.COM").substr(0, 8), stub.substr(0, 8));
   EXPECT_TRUE(fs::exists(work / "KALVISTO.CFG"));
 
+  // As a command for scripts, with the stripped program's self-test.
+  RunResult command = typed({"-o", "befehl.com", "brief.txt"});
+  EXPECT_EQ(command.code, 0) << command.screen;
+  EXPECT_EQ(command.screen.rfind("brief.txt -> BEFEHL.COM: 2 Zeilen, ", 0), 0u) << command.screen;
+  EXPECT_EQ(work.read("BEFEHL.COM"), work.read("BRIEF.COM"));
+
   // The compressors are found beside the program as well.
   fs::copy_file(lib / "kalvisto.doc", work / "quelle.txt");
   RunResult packed = typed({"quelle.txt", "handbuch"}, {"\r", "\r", "\r", "J"});
@@ -104,7 +113,7 @@ TEST(Install, TypedThroughPathFromAnotherFolder) {
 
   RunResult help = typed({"--help"});
   EXPECT_EQ(help.code, 0);
-  EXPECT_EQ(help.screen.rfind("Aufruf: kalvisto [Quelldatei] [Zieldatei]\n", 0), 0u) << help.screen;
+  EXPECT_EQ(help.screen.rfind("Aufruf: kalvisto [OPTIONEN] [QUELLE [ZIEL]]\n", 0), 0u) << help.screen;
   RunResult version = typed({"--version"});
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.screen, "kalvisto " KALVISTO_VERSION "\n");
@@ -116,9 +125,9 @@ TEST(Install, TypedThroughPathFromAnotherFolder) {
 // The banner shows only once the self-test has passed.
 const std::string kBanner = "Textdateien als selbstanzeigende Programme";
 
-// "--help", "/?" and "--version" answer only as the sole parameter; as a
-// file name (./--help, or with a second parameter) the program converts.
-TEST(HelpSwitches, OnlyAsTheSoleParameter) {
+// "--help" and "--version" answer wherever they stand, "/?" as the sole
+// parameter; a file of such a name converts as ./--help, or after "--".
+TEST(HelpSwitches, AnsweredBeforeAnythingRuns) {
   TempDir work(false);
   work.write("--help", "Hilfe\r\n");
   const std::string usage_start = "Aufruf: kalvisto";
@@ -130,13 +139,16 @@ TEST(HelpSwitches, OnlyAsTheSoleParameter) {
       {{"--help"}, 0, usage_start},
       {{"/?"}, 0, usage_start},
       {{"--version"}, 0, "kalvisto " KALVISTO_VERSION "\n"},
+      {{"--help", "hilfe.com"}, 0, usage_start},
+      {{"x.txt", "--version"}, 0, "kalvisto " KALVISTO_VERSION "\n"},
       {{"./--help", "hilfe.com"}, 0, ""},
-      {{"--help", "hilfe2.com"}, 0, ""},
-      {{"--version", "v.com"}, 1, ""},  // no such source file
+      {{"--", "--help", "hilfe2.com"}, 0, ""},
+      {{"/?", "v.com"}, 1, ""},  // no such source file
   };
   for (const Case& c : cases) {
     RunResult r = run_binary(kOut / "kalvisto", c.args, {"\r"}, work.path, kOut.string() + ":/usr/bin:/bin");
-    const std::string shown = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    std::string shown;
+    for (const std::string& a : c.args) shown += " " + a;
     EXPECT_EQ(r.code, c.code) << shown << "\n" << r.screen;
     if (c.output_starts.empty()) {
       EXPECT_NE(r.screen.find(kBanner), std::string::npos) << shown << "\n" << r.screen;

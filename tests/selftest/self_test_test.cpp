@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "screen/windows.h"
+#include "selftest/block_sum.h"
 #include "selftest/infection_report.h"
 #include "selftest_fixture.h"
 
@@ -52,8 +53,9 @@ class SelfTest : public TempDirTest {
 };
 
 TEST_F(SelfTest, PassesForProgramsOfEverySize) {
-  // Multiples of the 18000-byte buffer end with a read of 0 bytes.
-  for (std::size_t n : {0u, 1u, 17999u, 18000u, 18001u, 36000u, 54001u}) {
+  // Multiples of the 18000-byte buffer of the heap and of the 64 KB reads
+  // end with a read of 0 bytes.
+  for (std::size_t n : {0u, 1u, 17999u, 18000u, 18001u, 36000u, 54001u, 65536u, 131073u}) {
     std::string bytes = program_bytes(n);
     put_program(bytes);
     put_checksum(matching(bytes));
@@ -62,7 +64,7 @@ TEST_F(SelfTest, PassesForProgramsOfEverySize) {
     EXPECT_TRUE(screen_blank()) << n;
     EXPECT_EQ(fake().machine.heap.mem_avail(), free_before) << n;
     EXPECT_TRUE(fake().speaker.tones.empty()) << n;
-    EXPECT_EQ(fake().dos.pending_io(), 0);
+    EXPECT_EQ(fake().dos.peek_io_result(), 0);
   }
 }
 
@@ -292,7 +294,7 @@ class FileByteSum : public TempDirTest {};
 
 TEST_F(FileByteSum, SumsAndRefusals) {
   fake();
-  for (std::size_t n : {0u, 1u, 255u, 17999u, 18000u, 18001u, 36000u, 90001u}) {
+  for (std::size_t n : {0u, 1u, 255u, 17999u, 18000u, 18001u, 36000u, 65535u, 65536u, 65537u, 131072u, 200001u}) {
     std::string bytes = program_bytes(n);
     write_bytes(dir_ / "DATA.BIN", bytes);
     EXPECT_EQ(file_byte_sum("DATA.BIN"), byte_sum(bytes)) << n;
@@ -306,16 +308,37 @@ TEST_F(FileByteSum, SumsAndRefusals) {
   ASSERT_EQ(mkfifo((dir_ / "PIPE").c_str(), 0644), 0);
   EXPECT_EQ(file_byte_sum("PIPE"), 0u);
   EXPECT_TRUE(fake().speaker.tones.empty());
-  EXPECT_EQ(fake().dos.pending_io(), 0);
+  EXPECT_EQ(fake().dos.peek_io_result(), 0);
 }
 
-TEST(BlockSum, Bytes) {
-  std::vector<std::uint8_t> block(18000, 255);
-  EXPECT_EQ(block_sum(block.data(), 0), 0u);
-  EXPECT_EQ(block_sum(block.data(), 1), 255u);
-  EXPECT_EQ(block_sum(block.data(), 18000), 18000u * 255);
-  const std::uint8_t mixed[] = {0, 1, 2, 128, 200};
-  EXPECT_EQ(block_sum(mixed, 5), 331u);
+// Every way of summing gives the sum of the bytes one by one, for each
+// length around the widths they take at a time, from every alignment, and
+// where lanes fill up or the 32 bits wrap.
+TEST(BlockSum, AgreesWithTheByteByByteSum) {
+  using Way = std::uint32_t (*)(const std::uint8_t*, std::size_t);
+  std::vector<std::pair<const char*, Way>> ways = {{"block_sum", block_sum},
+                                                    {"by_words", block_sum_parts::by_words}};
+#if defined(__SSE2__)
+  ways.push_back({"by_vectors", block_sum_parts::by_vectors});
+#endif
+  std::vector<std::uint8_t> mixed(4200);
+  for (std::size_t i = 0; i < mixed.size(); ++i) mixed[i] = static_cast<std::uint8_t>((i * 7919 + i / 13) & 0xFF);
+  const std::vector<std::uint8_t> full(2 * 128 * 8 + 100, 0xFF);  // lanes at their most
+  for (const auto& [name, way] : ways) {
+    SCOPED_TRACE(name);
+    for (std::size_t at = 0; at < 16; ++at)
+      for (std::size_t n = 0; n <= 200; ++n)
+        ASSERT_EQ(way(mixed.data() + at, n), block_sum_parts::bytewise(mixed.data() + at, n)) << at << " " << n;
+    for (std::size_t n : {1023u, 1024u, 1025u, 2048u, 2148u})
+      EXPECT_EQ(way(full.data(), n), 255u * n) << n;
+    EXPECT_EQ(way(mixed.data() + 3, 4197), block_sum_parts::bytewise(mixed.data() + 3, 4197));
+    const std::uint8_t some[] = {0, 1, 2, 128, 200};
+    EXPECT_EQ(way(some, 5), 331u);
+  }
+  // 17 million bytes of 255 pass 2^32: the sum wraps, as the stored sum does.
+  const std::vector<std::uint8_t> big(17'000'000, 0xFF);
+  for (const auto& [name, way] : ways)
+    EXPECT_EQ(way(big.data(), big.size()), static_cast<std::uint32_t>(255ull * big.size())) << name;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // a recording speaker, and the real DOS layer on the host (tests use
 // temporary directories). Constructing a FakePc installs it as pc().
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -112,7 +113,17 @@ class FakeMouse : public MouseDriver {
   std::vector<std::string> calls;
 };
 
-class NullDisplay : public Display {};
+// Draws nothing; a test may give it a terminal's rows and look at each
+// screen the program shows before it waits.
+class NullDisplay : public Display {
+ public:
+  int rows() const override { return shown_rows; }
+  void flush(const Console& con) override {
+    if (on_flush) on_flush(con);
+  }
+  int shown_rows = Console::kRows;
+  std::function<void(const Console&)> on_flush;
+};
 
 struct FakePc {
   explicit FakePc(std::vector<std::string> args = {"/usr/bin/kalvisto"}, int start_mode = 3,

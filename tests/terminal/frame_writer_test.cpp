@@ -39,6 +39,33 @@ TEST(FrameWriter, FirstFrameClearsAndDrawsEveryCell) {
   EXPECT_NE(f.find("\x1b[1;1H\x1b[3 q\x1b[?25h"), std::string::npos);
 }
 
+// The pager's screen of more rows: drawn as far as the terminal's rows go,
+// and whole again when that changes.
+TEST(FrameWriter, AScreenOfMoreRowsIsDrawnAsFarAsTheTerminalGoes) {
+  Console con;
+  con.set_rows(40);
+  con.poke(39 * 80 + 5, Cell{'E', 7});
+  con.bios_set_cursor(40, 0);  // below the last row: hidden
+  FrameWriter w(false);
+  std::string f = w.frame(con);
+  EXPECT_EQ(blanks(f), 40 * 80 - 1);
+  EXPECT_NE(f.find("E"), std::string::npos);
+  EXPECT_NE(f.find("\x1b[?25l"), std::string::npos);
+  con.poke(39 * 80 + 6, Cell{'F', 7});
+  EXPECT_EQ(w.frame(con), "\x1b[40;7HF");
+  // A terminal of 30 rows: the first 30, drawn whole; the rows below it
+  // are not sent.
+  f = w.frame(con, 30);
+  EXPECT_EQ(f.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_EQ(blanks(f), 30 * 80);
+  con.poke(35 * 80, Cell{'G', 7});
+  EXPECT_EQ(w.frame(con, 30), "");
+  // Back to 25 rows for the dialogue: its frame as ever.
+  con.set_colour_text_mode();
+  EXPECT_EQ(con.rows(), 25);
+  EXPECT_EQ(blanks(w.frame(con)), 2000);
+}
+
 TEST(FrameWriter, NothingChangedSendsNothing) {
   Drawn d;
   EXPECT_EQ(d.next(), "");

@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
+#include "platform/console.h"
 #include "platform/host_clock.h"
+#include "platform/temporaries.h"
+#include "platform/terminal/input_waiter.h"
 #include "platform/terminal/speaker.h"
 #include "support/fake_pc.h"
+#include "support/temp_dir.h"
 
 namespace kal {
 namespace {
@@ -45,15 +50,61 @@ TEST(HostSignals, StopSignalsEndTheProgramAsCtrlBreak) {
   }
 }
 
+TEST(HostSignals, ASignalThatEndsTheProcessRemovesItsTemporaryFiles) {
+  // A signal whose default ends the process, and a second stop signal
+  // while the first waits for its safe point: no unwinding takes the
+  // files away, so the handler does.
+  for (int second_stop : {0, 1}) {
+    test::TempDir dir(false);
+    const std::string temp = (dir / ".kalvisto-test").string(), kept = (dir / "KEPT.COM").string();
+    pid_t pid = fork();
+    if (pid == 0) {
+      host::install_signals();
+      test::TempDir::write_file(temp, "half a file");
+      test::TempDir::write_file(kept, "the user's");
+      host::keep_temporary(temp);
+      if (second_stop) {
+        host::arm_break(true);
+        ::raise(SIGTERM);
+        ::raise(SIGTERM);
+      } else {
+        ::raise(SIGUSR1);
+      }
+      _exit(0);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(second_stop ? WIFEXITED(status) && WEXITSTATUS(status) == kBreakExitCode
+                            : WIFSIGNALED(status) && WTERMSIG(status) == SIGUSR1)
+        << status;
+    EXPECT_FALSE(std::filesystem::exists(temp)) << second_stop;
+    EXPECT_TRUE(std::filesystem::exists(kept)) << second_stop;
+  }
+}
+
+// A waiter without input, as a delay sleeps in it, with a console whose
+// display counts the drawings.
+struct Drawn {
+  struct Counting : Display {
+    int draws = 0;
+    void flush(const Console&) override { ++draws; }
+  } display;
+  Console con;
+  InputWaiter input{-1};
+  Drawn() {
+    con.attach(&display, nullptr);
+    input.draws(con);
+  }
+};
+
 TEST(HostSignals, DelayDrawsFirstWaitsAndEndsOnBreak) {
   host::install_signals();
-  HostClock clock;
-  int draws = 0;
-  clock.before_wait = [&] { ++draws; };
+  Drawn drawn;
+  HostClock clock(drawn.input);
   std::uint64_t start = clock.now_ms();
   clock.delay(30);
   EXPECT_GE(clock.now_ms() - start, 30u);
-  EXPECT_EQ(draws, 1);
+  EXPECT_EQ(drawn.display.draws, 1);
 
   // A SIGINT in the middle of a long delay wakes it through the self-pipe.
   test::FakePc fake;
@@ -74,10 +125,10 @@ TEST(HostClock, TheWaitOfASilentToneTakesNoTime) {
   host::install_signals();
   HostSpeaker speaker(-1);  // plain mode: nothing can sound
   EXPECT_FALSE(speaker.audible());
-  HostClock clock;
+  Drawn drawn;
+  HostClock clock(drawn.input);
   clock.silent_tone = [&] { return speaker.silent_tone(); };
-  int draws = 0;
-  clock.before_wait = [&] { ++draws; };
+  int& draws = drawn.display.draws;
   std::uint64_t start = clock.now_ms();
   speaker.sound(1760);
   clock.delay(3000);

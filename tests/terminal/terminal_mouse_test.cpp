@@ -3,8 +3,12 @@
 #include "platform/terminal/mouse_reports.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <string_view>
 #include <vector>
+
+#include "platform/terminal/input_waiter.h"
 
 namespace kal {
 namespace {
@@ -111,10 +115,38 @@ TEST(TerminalMouse, HeldButtonStaysUntilReleased) {
     EXPECT_EQ(mouse.position_and_buttons().buttons, 1);
     EXPECT_EQ(mouse.button_press_info(0xFFFF).buttons, 1);
   }
-  mouse.report(press(2));
-  EXPECT_EQ(mouse.position_and_buttons().buttons, 3);
   mouse.report(release(0));
-  EXPECT_EQ(mouse.position_and_buttons().buttons, 2);
+  EXPECT_EQ(mouse.position_and_buttons().buttons, 0);
+}
+
+// A release that never comes (dropped while the terminal was too small)
+// must not hold the button for ever: the next key, the next other report
+// or a resize ends the hold. A press nobody has looked at yet still shows
+// once, as a click does.
+TEST(TerminalMouse, AHoldEndsWithTheNextKeyReportOrResize) {
+  struct Case {
+    const char* name;
+    void (*end)(TerminalMouse&);
+    std::uint16_t after;  // the buttons down afterwards
+  } cases[] = {
+      {"key or resize", [](TerminalMouse& m) { m.release_held(); }, 0},
+      {"wheel", [](TerminalMouse& m) { m.report(wheel(0)); }, 0},
+      {"the other button", [](TerminalMouse& m) { m.report(press(2)); }, 2},
+      {"the same button again", [](TerminalMouse& m) { m.report(press(0)); }, 1},
+  };
+  for (const Case& c : cases) {
+    TerminalMouse mouse(true);
+    mouse.report(press(0));
+    EXPECT_EQ(mouse.position_and_buttons().buttons, 1) << c.name;
+    c.end(mouse);
+    EXPECT_EQ(mouse.position_and_buttons().buttons, c.after) << c.name;
+    EXPECT_EQ(mouse.button_press_info(0xFFFF).buttons, c.after) << c.name;
+  }
+  TerminalMouse unseen(true);
+  unseen.report(press(0));
+  unseen.release_held();
+  EXPECT_EQ(unseen.button_press_info(0xFFFF).buttons, 1);
+  EXPECT_EQ(unseen.position_and_buttons().buttons, 0);
 }
 
 TEST(TerminalMouse, ClickBetweenTwoLooksIsSeenOnce) {
@@ -151,7 +183,6 @@ TEST(TerminalMouse, PressCountsPerButtonResetWhenRead) {
 
 TEST(TerminalMouse, UnknownReleaseAndDragWithoutButtonClearAll) {
   TerminalMouse mouse(true);
-  mouse.report(press(0));
   mouse.report(press(2));
   mouse.position_and_buttons();
   mouse.report(release(3));  // an X10 release does not say which
@@ -181,16 +212,22 @@ TEST(TerminalMouse, WheelIsNoButtonAndSetupIsRecorded) {
   EXPECT_FALSE(TerminalMouse(false).installed());
 }
 
-TEST(TerminalMouse, ReadsPumpTheTerminalFirst) {
-  TerminalMouse mouse(true);
-  int pumps = 0;
-  mouse.pump = [&] {
-    if (++pumps == 1) mouse.report(press(0));
-  };
+// Each look at the driver has the waiter take what the terminal sent first.
+TEST(TerminalMouse, ReadsTakeTheTerminalsReportsFirst) {
+  int fd[2];
+  ASSERT_EQ(::pipe(fd), 0);
+  InputWaiter in(fd[0]);
+  TerminalMouse mouse(true, &in);
+  in.feeds(mouse);
+  auto send = [&](std::string_view s) { ASSERT_EQ(::write(fd[1], s.data(), s.size()), ssize_t(s.size())); };
+  send("\x1b[<0;10;5M");  // the left button down
   EXPECT_EQ(mouse.position_and_buttons().buttons, 1);
-  mouse.read_motion();
-  mouse.button_press_info(0);
-  EXPECT_EQ(pumps, 3);
+  send("\x1b[<65;10;5M");  // a wheel notch down
+  EXPECT_EQ(mouse.read_motion().vertical, TerminalMouse::kMickeysPerCell);
+  send("\x1b[<2;10;5M");  // the right button down
+  EXPECT_EQ(mouse.button_press_info(1).count, 1);
+  ::close(fd[0]);
+  ::close(fd[1]);
 }
 
 }  // namespace

@@ -105,6 +105,7 @@ TEST(TerminalSession, EndsBelowTheLastRowWrittenWithCtrlCAfterABreak) {
     int row;
     bool break_mark;
     const char* tail;  // what follows the colours and the cursor
+    int screen_rows = 25;
   };
   const Case cases[] = {
       {9, false, "\x1b[9;1H"},
@@ -112,12 +113,14 @@ TEST(TerminalSession, EndsBelowTheLastRowWrittenWithCtrlCAfterABreak) {
       {26, false, "\x1b[25;1H\r\n"},  // scrolls only when past row 25
       {0, false, "\r\n"},              // below the request to enlarge the terminal
       {9, true, "\x1b[9;1H^C\r\n"},
+      {40, false, "\x1b[40;1H", 40},  // a screen of more rows
+      {41, true, "\x1b[40;1H\r\n^C\r\n", 40},
   };
   for (const auto& c : cases) {
     Pty pty;
     TerminalSession session;
     ASSERT_TRUE(session.begin(pty.slave, pty.slave, kXterm));
-    TerminalSession::set_end_row(c.row);
+    TerminalSession::set_end_row(c.row, c.screen_rows);
     pty.output();
     session.end(c.break_mark);
     EXPECT_EQ(pty.output(), std::string("\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?25h") + c.tail) << c.row;

@@ -172,6 +172,26 @@ TEST_F(InTmux, WheelAndButtonsInTheColourPicker) {
   ASSERT_TRUE(pane.wait_for("Ende 0")) << pane.screen();
 }
 
+TEST_F(InTmux, APressWhoseReleaseNeverComesLocksNoPicker) {
+  // The release may be lost (reports are dropped while the terminal is too
+  // small): the held button must not keep every key from being read. Press
+  // and key come in one write; the burst's last key, Right, is the one the
+  // picker takes, and no held Enter runs on through the pickers.
+  ASSERT_TRUE(pane.start(dir.path, kalvisto({"brief.txt", "brief"})));
+  answer("linken Rand", "Enter");
+  ASSERT_TRUE(pane.wait_for("Aktuelle Farbeinstellung hat den Wert: $0F")) << pane.screen();
+  pane.raw("\x1b[<0;40;12M\x1b[C");
+  ASSERT_TRUE(pane.wait_for("hat den Wert: $00")) << pane.screen();
+  pane.keys({"Escape"});  // takes the colour, as Enter does
+  ASSERT_TRUE(pane.wait_for("Farbattribut für Schrift      : $00")) << pane.screen();
+  ASSERT_TRUE(pane.wait_for("hat den Wert: $70")) << pane.screen();
+  pane.keys({"Left"});
+  ASSERT_TRUE(pane.wait_for("hat den Wert: $7F")) << pane.screen();
+  pane.keys({"Enter"});
+  answer("komprimiert", "N");
+  ASSERT_TRUE(pane.wait_for("Ende 0")) << pane.screen();
+}
+
 TEST_F(InTmux, TheBrowserListsInNameOrderAndTakesWheelAndClick) {
   for (const char* name : {"kapitel.cfg", "F1.TXT", "brief.com", "BRIEF.TXT"}) dir.file(name);
   fs::remove(dir / "brief.txt");

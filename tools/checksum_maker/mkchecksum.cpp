@@ -13,6 +13,7 @@
 #include <iostream>
 #include <vector>
 
+#include "selftest/block_sum.h"
 #include "selftest/checksum_file.h"
 
 namespace {
@@ -45,14 +46,14 @@ int main(int argc, char** argv) {
   std::vector<char> block(1 << 16);
   while (in) {
     in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    std::streamsize got = in.gcount();
-    for (std::streamsize i = 0; i < got; ++i) sum += static_cast<unsigned char>(block[i]);
-    length += static_cast<std::uint64_t>(got);
+    auto got = static_cast<std::size_t>(in.gcount());
+    sum += kal::block_sum(reinterpret_cast<const std::uint8_t*>(block.data()), got);
+    length += got;
   }
   if (in.bad()) return fail("read error", program);
 
   kal::ChecksumValues v;
-  v.sum = sum + kal::kFixedAddend;
+  v.sum = kal::stored_sum(sum);
   v.length = static_cast<std::int32_t>(length > kDosSizeCap ? kDosSizeCap : length);
   v.stamp = kal::dos_stamp_of(st.st_mtime, kal::StampZone::universal);
   v.overlay_length = 0;

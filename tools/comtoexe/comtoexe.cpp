@@ -19,12 +19,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "dos_name.h"
+#include "file_beside.h"
 #include "mz_header.h"
 #include "program_file.h"
 
@@ -102,11 +102,11 @@ int main(int argc, char** argv) {
   }
   const std::string given = argv[1];
   std::string host = kal::tools::host_name(given);
-  std::string base = kal::tools::base_of(host);
+  std::string base(kal::host_name_part(host));
   auto dot = base.rfind('.');
   if (dot == std::string::npos || dot == 0) {
     host = kal::tools::host_name(given + ".COM");
-    base = kal::tools::base_of(host);
+    base = std::string(kal::host_name_part(host));
     dot = base.rfind('.');
   }
   const std::string ext = base.substr(dot + 1);
@@ -143,26 +143,21 @@ int main(int argc, char** argv) {
     return kNotCom;
   }
 
-  const std::string dir = kal::tools::dir_of(host);
+  const std::string dir(kal::host_folder(host));
   const std::string out_base = base.substr(0, dot + 1) + kal::tools::like_case("EXE", ext);
   const std::string out_path = kal::tools::sibling(dir, out_base);
-  const std::string temp = out_path + ".tmp";
   std::vector<std::uint8_t> exe = to_exe(com);
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(exe.data()), static_cast<std::streamsize>(exe.size()));
-    out.close();
-    if (!out) {
-      std::remove(temp.c_str());
-      std::cerr << "comtoexe: cannot write " << out_path << "\n";
-      return kWriteFailed;
-    }
+  std::string why;
+  const std::string temp = kal::tools::write_beside(dir, "comtoexe", exe, 0666, true, why);
+  if (temp.empty()) {
+    std::cerr << "comtoexe: cannot write " << out_path << ": " << why << "\n";
+    return kWriteFailed;
   }
   if (std::rename(temp.c_str(), out_path.c_str()) != 0) {
     std::remove(temp.c_str());
     std::cerr << "comtoexe: cannot write " << out_path << ": " << std::strerror(errno) << "\n";
     return kWriteFailed;
   }
-  std::cout << "comtoexe: " << kal::tools::base_of(out_path) << " written, " << exe.size() << " bytes\n";
+  std::cout << "comtoexe: " << kal::host_name_part(out_path) << " written, " << exe.size() << " bytes\n";
   return kOk;
 }

@@ -1,17 +1,18 @@
 // lzexe.exe NAME: packs NAME.EXE in place; the original stays as NAME.OLD.
 // The packed program unpacks itself under DOS and then runs as before.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "dos_name.h"
 #include "exe_packer.h"
+#include "file_beside.h"
 #include "program_file.h"
 
 namespace {
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
   std::string given = argv[1];
   if (given.size() > 4 && upper(given.substr(given.size() - 4)) == ".EXE") given.resize(given.size() - 4);
   const std::string host = kal::tools::host_name(given + ".EXE");
-  const std::string shown = kal::tools::base_of(host);
+  const std::string shown(kal::host_name_part(host));
 
   kal::tools::ProgramFile file = kal::tools::read_program_file(host, kMaxExeSize);
   switch (file.status) {
@@ -65,37 +66,35 @@ int main(int argc, char** argv) {
     return kNotPackable;
   }
 
-  const std::string dir = kal::tools::dir_of(host);
-  const std::string base = kal::tools::base_of(host);
+  const std::string dir(kal::host_folder(host));
+  const std::string base(kal::host_name_part(host));
   const std::string ext = base.substr(base.size() - 3);
   const std::string old = kal::tools::sibling(dir, base.substr(0, base.size() - 3) + kal::tools::like_case("OLD", ext));
-  const std::string temp = host + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(packed.exe.data()), static_cast<std::streamsize>(packed.exe.size()));
-    out.close();
-    if (!out) {
-      std::remove(temp.c_str());
-      std::cerr << "lzexe: cannot write " << temp << "\n";
-      return kWriteFailed;
-    }
+  std::string why;
+  const std::string temp = kal::tools::write_beside(dir, "lzexe", packed.exe, file.mode, false, why);
+  if (temp.empty()) {
+    std::cerr << "lzexe: cannot write " << shown << ": " << why << "\n";
+    return kWriteFailed;
   }
-  ::chmod(temp.c_str(), file.mode);
-  // The original moves aside only once the packed file is complete, and
-  // comes back when the packed one cannot take its place.
-  if (std::rename(host.c_str(), old.c_str()) != 0) {
+  // The original is kept as NAME.OLD only once the packed file is
+  // complete: linked there while NAME.EXE stays, so that the name never
+  // lacks a file; where the file system has no links, moved there.
+  const std::string keep = kal::tools::link_beside(dir, "lzexe", host);
+  const bool linked = !keep.empty() && std::rename(keep.c_str(), old.c_str()) == 0;
+  if (!linked && !keep.empty()) ::unlink(keep.c_str());
+  if (!linked && std::rename(host.c_str(), old.c_str()) != 0) {
     std::remove(temp.c_str());
-    std::cerr << "lzexe: cannot keep the original as " << kal::tools::base_of(old) << ": " << std::strerror(errno) << "\n";
+    std::cerr << "lzexe: cannot keep the original as " << kal::host_name_part(old) << ": " << std::strerror(errno) << "\n";
     return kWriteFailed;
   }
   if (std::rename(temp.c_str(), host.c_str()) != 0) {
     int e = errno;
-    std::rename(old.c_str(), host.c_str());
+    if (!linked) std::rename(old.c_str(), host.c_str());
     std::remove(temp.c_str());
     std::cerr << "lzexe: cannot write " << shown << ": " << std::strerror(e) << "\n";
     return kWriteFailed;
   }
   std::cout << "lzexe: " << shown << " packed from " << exe.size() << " to " << packed.exe.size()
-            << " bytes; the original is " << kal::tools::base_of(old) << "\n";
+            << " bytes; the original is " << kal::host_name_part(old) << "\n";
   return kOk;
 }

@@ -17,14 +17,33 @@ constexpr int kDriveC = 3;  // 1 = A:
 
 }  // namespace
 
+namespace {
+
+std::int64_t free_at(const std::string& host_path) {
+  struct statvfs vfs;
+  if (statvfs(host_path.c_str(), &vfs) != 0) return -1;
+  auto bytes = static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
+  return bytes > static_cast<unsigned long long>(kMaxDosFree) ? kMaxDosFree : static_cast<std::int64_t>(bytes);
+}
+
+}  // namespace
+
 std::int64_t Dos::disk_free(int drive) {
   if (drive != 0 && drive != kDriveC) return -1;
   if (free_space_override) return free_space_override(drive);
   // The file system the program works in: where the current directory is.
-  struct statvfs vfs;
-  if (statvfs(".", &vfs) != 0) return -1;
-  auto bytes = static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
-  return bytes > static_cast<unsigned long long>(kMaxDosFree) ? kMaxDosFree : static_cast<std::int64_t>(bytes);
+  return free_at(".");
+}
+
+std::int64_t Dos::disk_free_at(const Str& name) {
+  std::string_view v = name.view();
+  if (v.size() >= 2 && v[1] == ':' && host_names::dos_upper(static_cast<std::uint8_t>(v[0])) != 'C') return -1;
+  if (free_space_override) return free_space_override(kDriveC);
+  std::string path = folders_->resolve(v).path;
+  if (path.empty()) path = host_names::host_cwd();
+  struct stat st;
+  while (stat(path.c_str(), &st) != 0 && path != "/") path = host_names::parent_of(path);
+  return free_at(path);
 }
 
 int Dos::current_drive() { return kDriveC - 1; }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,39 +83,70 @@ class Dos {
   ~Dos();
 
   // --- I/O result (one shared cell) ---
-  int io_result();  // fetch and reset to 0
+  // The I/O result, as the program's description names it: fetched, and
+  // reset to 0 by the fetch.
+  int io_result();
   // Drops a failure nobody needs to hear of (the file is given up anyway),
   // so that it does not stop the next file or text operation.
   void clear_io_result() { io_ = 0; }
-  int pending_io() const { return io_; }
+  // The I/O result, left as it is.
+  int peek_io_result() const { return io_; }
   const int* io_cell() const { return &io_; }
 
   // --- files ---
-  void assign(DosFile& f, const Str& name);
-  void reset(DosFile& f, int record_size);    // open existing, with file_mode
-  // The access reset() asks for, as the DOS file mode has it: 2 read and
+  // The standard input and output under names no file can have: the
+  // input opens as a text to read once, the output as a file to write
+  // once. Neither is found by a search; neither is erased or renamed.
+  static constexpr Str kStandardInput = "<stdin>";
+  static constexpr Str kStandardOutput = "<stdout>";
+  void bind(DosFile& f, const Str& name);
+  void open(DosFile& f, int record_size);     // an existing file, with file_mode
+  // The access open() asks for, as the DOS file mode has it: 2 read and
   // write (the default), 0 read only, 1 write only. With 2, a file that the
   // user may only read opens for reading, and writing it fails with 5.
   int file_mode = 2;
-  void rewrite(DosFile& f, int record_size);  // create or truncate
-  void reset_text(DosFile& f);                // text, read only
-  void rewrite_text(DosFile& f);              // text, create or truncate
+  void create(DosFile& f, int record_size);   // a new file, or an old one emptied
+  void open_text(DosFile& f);                 // text, read only
+  void create_text(DosFile& f);               // text, new or emptied
   void append_text(DosFile& f);               // text, append (Ctrl-Z cut)
   // Records moved; a failure sets the I/O result.
   int block_read(DosFile& f, void* buf, int count);
   int block_write(DosFile& f, const void* buf, int count);
   // The next line of a text file: up to CR LF, a CR or an LF, or up to a
   // Ctrl-Z (the text ends there); 255 characters at most, the rest of a
-  // longer line skipped. A text that is UTF-8 comes as CP437 (utf8_text.h).
+  // longer line skipped; the bytes as they are. (A source text is read
+  // as raw bytes by text/source_text.h.)
   Str read_line(DosFile& f);
-  // The same without a copy, valid until the file is read again.
-  std::string_view read_line_view(DosFile& f);
   bool eof(DosFile& f);       // physical end or Ctrl-Z next
   void write_text(DosFile& f, const Str& s);
   void writeln_text(DosFile& f, const Str& s = {});
   void close(DosFile& f);
   void erase(DosFile& f);
   void rename(DosFile& f, const Str& new_name);
+
+  // --- new files that replace old ones ---
+  // A new file for f's name, opened for records as create() opens one,
+  // in the folder the name leads to; the name itself is left as it is
+  // until commit(). Closed without the commit, or at any end of the
+  // program before it, nothing of the new file stays. An existing file of
+  // the name must be one the user may write (else 5, or 150 on a
+  // write-protected disk); the new file gets its permissions and owner.
+  // A device name is opened as create() opens it.
+  void create_replacing(DosFile& f, int record_size);
+  // Closes the new file and gives it its name in one step: a file of the
+  // name (in any letter case, or behind a link) is replaced, keeping its
+  // spelling. On a failure the new file is gone and the old one stays.
+  // Any other open file is closed.
+  void commit(DosFile& f);
+  // Renames f's file to new_name, replacing a file of that name in one
+  // step, as commit() does.
+  void rename_replacing(DosFile& f, const Str& new_name);
+  // Makes an empty file STEM.EXT in folder for each extension, under a new
+  // stem of 8 characters that no file there has in any letter case, and
+  // sets stem; 0, or the DOS code of the failure (nothing is then made).
+  // Each file goes at the end of the program unless erased or renamed
+  // before.
+  int reserve_names(const Str& folder, const std::vector<Str>& extensions, Str& stem);
 
   // --- directories and disks ---
   // A search fills in every field, or with names only the name and the
@@ -127,7 +159,18 @@ class Dos {
   int get_file_attr(const Str& name, std::uint8_t& attr);  // 0 ok
   // Whether two names lead to one file (links followed), however spelled.
   bool same_file(const Str& a, const Str& b);
+  // The file a name leads to (links followed), to be held against many
+  // names later without finding it again; false when there is none.
+  struct FileIdentity {
+    std::uint64_t device = 0, inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+  };
+  bool identify(const Str& name, FileIdentity& id);
   std::int64_t disk_free(int drive);  // drive 0 current, 3 C:; -1 invalid
+  // The free space of the file system that holds name (a file or a
+  // folder), or would hold it: a name not there yet counts where its
+  // nearest folder is. -1 on a drive other than C:.
+  std::int64_t disk_free_at(const Str& name);
   int current_drive();                // 0 = A:, 2 = C:
   void select_disk(int drive);        // 0 = A:
   Str current_dir(int drive = 0);     // "C:\HOME\ANN"
@@ -142,6 +185,10 @@ class Dos {
   Str getenv(const Str& name);  // "PATH" in DOS form
   int param_count() const;
   Str param(int i) const;  // 0: the program's own path in DOS form
+  // A name as the host gives it (a command line's argument, UTF-8) in DOS
+  // form, as param() has it: a host file whose name has no CP437 spelling
+  // by its alias. Nothing when the DOS form is longer than a string holds.
+  std::optional<Str> from_host(const std::string& name) const;
   // The folder that holds the running program, in DOS form, links
   // followed: a program started through a link on PATH lives elsewhere.
   // Empty when the host cannot say or the name does not fit a string.
@@ -186,6 +233,10 @@ class Dos {
   // What is known of the folders, this machine's own. Looking a name up
   // reads a folder the first time, also from the const members.
   std::unique_ptr<host_names::Folders> folders_;
+  // The running program's host path, asked of the host once a run: empty
+  // when the host cannot say.
+  const std::string& own_path() const;
+  mutable std::optional<std::string> own_path_;
 };
 
 }  // namespace kal

@@ -49,12 +49,7 @@ Str Dos::param(int i) const {
   if (i < 0 || i > param_count()) return {};
   if (i == 0) {
     // The running program itself, wherever it was started from.
-    std::string self(4096, '\0');
-    ssize_t n = readlink("/proc/self/exe", self.data(), self.size());
-    if (n > 0) {
-      self.resize(static_cast<std::size_t>(n));
-      return folders_->dos_form(self);
-    }
+    if (!own_path().empty()) return folders_->dos_form(own_path());
     if (args_.empty()) return {};
     return folders_->dos_form(args_[0]);
   }
@@ -67,12 +62,33 @@ Str Dos::param(int i) const {
   return Str(std::string_view(a));
 }
 
+std::optional<Str> Dos::from_host(const std::string& name) const {
+  std::optional<std::string> cp = host_names::utf8_to_cp437(name);
+  struct stat st;
+  if (!cp && !name.empty() && ::stat(name.c_str(), &st) == 0) {
+    Str alias = folders_->dos_form(name);
+    // A name cut to the string's length would name another file.
+    if (alias.size() >= Str::kMax) return std::nullopt;
+    return alias;
+  }
+  const std::string& spelt = cp ? *cp : name;
+  if (spelt.size() > Str::kMax) return std::nullopt;
+  return Str(std::string_view(spelt));
+}
+
+const std::string& Dos::own_path() const {
+  if (!own_path_) {
+    std::string self(4096, '\0');
+    ssize_t n = readlink("/proc/self/exe", self.data(), self.size());
+    self.resize(n > 0 && static_cast<std::size_t>(n) < self.size() ? static_cast<std::size_t>(n) : 0);
+    own_path_ = std::move(self);
+  }
+  return *own_path_;
+}
+
 Str Dos::program_folder() const {
-  std::string self(4096, '\0');
-  ssize_t n = readlink("/proc/self/exe", self.data(), self.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= self.size()) return {};
-  self.resize(static_cast<std::size_t>(n));
-  Str folder = folders_->dos_form(host_names::parent_of(self));
+  if (own_path().empty()) return {};
+  Str folder = folders_->dos_form(host_names::parent_of(own_path()));
   // A folder cut to the string's length would name another folder.
   return folder.size() >= Str::kMax ? Str() : folder;
 }

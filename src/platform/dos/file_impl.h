@@ -4,17 +4,18 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "platform/utf8_text.h"
 
 namespace kal {
 
 struct DosFile::Impl {
   enum class Mode { kClosed, kRecord, kTextIn, kTextOut };
   // kPrinterOff: LPT1 without a spooler, a printer that is switched off.
-  enum class Kind { kFile, kNull, kPrinter, kPrinterOff };
+  // kStream: the standard input or output, read or written once.
+  enum class Kind { kFile, kNull, kPrinter, kPrinterOff, kStream };
   static constexpr std::size_t kTextBuffer = 64 * 1024;
 
   Mode mode = Mode::kClosed;
@@ -28,14 +29,15 @@ struct DosFile::Impl {
   std::vector<char> buf;
   std::size_t pos = 0, len = 0;
   bool at_end = false;
-  off_t buf_at = 0;  // text input: the file offset of buf[0]
-  Str line;  // a text line that did not lie whole in buf, or was decoded
-  // Text input that is UTF-8 is turned into CP437 as its lines are read.
-  // ASCII reads the same either way, so the choice waits for the first
-  // byte beyond ASCII (or is made at once by a byte order mark).
-  enum class Encoding { undecided, cp437, utf8 };
-  Encoding encoding = Encoding::undecided;
-  Utf8ToCp437 decoder;
+
+  // A new file that is to replace another (Dos::create_replacing): the
+  // host path it takes when committed, and its temporary name on the host,
+  // empty while it has none (an unnamed file). Closed without the commit,
+  // it is dropped.
+  bool replacing = false;
+  bool older_file = false;  // a file of that name was there when it was opened
+  std::string replaces;
+  std::string temp;
 
   ~Impl() { close(); }
 

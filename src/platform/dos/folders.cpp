@@ -15,6 +15,7 @@
 
 #include "platform/dos/aliases.h"
 #include "platform/dos/names.h"
+#include "platform/path_parts.h"
 
 namespace kal::host_names {
 
@@ -177,10 +178,18 @@ struct Folders::Folder {
   std::vector<std::uint32_t> by_key;  // indices of the names in the order of their keys
   int questions = 0;
 
-  // The host name for an upper-case DOS component: a long name or an
-  // 8.3 name without regard to case, of several the one sorting first;
-  // else an alias.
-  std::optional<std::string> match(const std::string& up) {
+  // Whether the folder holds this very host name.
+  bool holds(const std::string& host) {
+    bool found = false;
+    each_with_key(key_of_host(host), [&](std::size_t i) { found = found || names[i] == host; });
+    return found;
+  }
+
+  // The host name for a DOS component: its own spelling first; else, by its
+  // upper-case form up, a long name or an 8.3 name without regard to case,
+  // of several the one sorting first; else an alias.
+  std::optional<std::string> match(const std::string& spelled, const std::string& up) {
+    if (holds(spelled)) return spelled;
     const std::string_view* best = nullptr;
     each_with_key(key_of_upper(up), [&](std::size_t i) {
       if (same_upper(names[i], up) && (!best || names[i] < *best)) best = &names[i];
@@ -243,10 +252,14 @@ struct Folders::Folder {
     by_key.clear();
   }
 
-  bool may_have_changed(const std::string& host_dir) const {
+  // now: the folder as the host tells it at this moment, when the caller
+  // has just asked; else it is asked here.
+  bool may_have_changed(const std::string& host_dir, const struct stat* now = nullptr) const {
     struct stat st;
-    return unsure || stat(host_dir.c_str(), &st) != 0 || st.st_dev != dev || st.st_ino != ino ||
-           !same_time(st.st_mtim, mtime) || !same_time(st.st_ctim, ctime);
+    if (unsure || (!now && stat(host_dir.c_str(), &st) != 0)) return true;
+    if (!now) now = &st;
+    return now->st_dev != dev || now->st_ino != ino || !same_time(now->st_mtim, mtime) ||
+           !same_time(now->st_ctim, ctime);
   }
 };
 
@@ -261,10 +274,7 @@ Folders::Folder* Folders::read(const std::string& host_dir) {
   std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(host_dir.c_str()), closedir);
   if (!d) return nullptr;  // asked again next time: it may be readable then
   auto f = std::make_unique<Folder>();
-  struct stat st;
-  bool identified = fstat(dirfd(d.get()), &st) == 0;
   std::string& all = f->store->read;
-  if (identified) all.reserve(static_cast<std::size_t>(st.st_size));
   while (dirent* e = readdir(d.get())) {
     std::string_view n = e->d_name;
     if (n == "." || n == "..") continue;
@@ -280,7 +290,8 @@ Folders::Folder* Folders::read(const std::string& host_dir) {
   }
   // The times after the reading: a change while it went on is a change
   // within its tick, or later.
-  if (identified && fstat(dirfd(d.get()), &st) == 0) {
+  struct stat st;
+  if (fstat(dirfd(d.get()), &st) == 0) {
     f->dev = st.st_dev;
     f->ino = st.st_ino;
     f->mtime = st.st_mtim;
@@ -312,13 +323,19 @@ std::shared_ptr<Naming> Folders::entries(const std::string& host_dir) {
 std::optional<std::string> Folders::match_component(const std::string& host_dir, std::string_view cp437) {
   if (cp437.empty() || cp437.find('\0') != std::string_view::npos) return std::nullopt;
   std::string spelled = cp437_to_utf8(cp437);
-  if (exists(join(host_dir, spelled))) return spelled;
-  Folder* f = folder(host_dir);
-  if (!f) return std::nullopt;
   std::string up = dos_upper(cp437);
-  if (auto m = f->match(up)) return m;
+  auto known = known_.find(host_dir);
+  if (known == known_.end()) {
+    // A name spelled as on the host needs no reading of its folder.
+    if (exists(join(host_dir, spelled))) return spelled;
+    Folder* f = read(host_dir);
+    return f ? f->match(spelled, up) : std::nullopt;  // read just now, so current
+  }
+  // A folder once read answers every question about the names it holds,
+  // without asking the host again.
+  if (auto m = known->second->match(spelled, up)) return m;
   // Not there when the folder was read: it may have come since.
-  if (Folder* now = reread_if_changed(host_dir)) return now->match(up);
+  if (Folder* now = reread_if_changed(host_dir)) return now->match(spelled, up);
   return std::nullopt;
 }
 
@@ -342,15 +359,15 @@ void Folders::will_change(const std::string& host_path) {
   bool identified = stat(dir.c_str(), &st) == 0;
   std::vector<std::string> stale;
   for_each_known(known_, dir, identified ? &st : nullptr, [&](const std::string& path, const auto& f) {
-    if (f.may_have_changed(path)) stale.push_back(path);
+    // Every folder met here is this one (by name, or by device and inode).
+    if (f.may_have_changed(path, identified ? &st : nullptr)) stale.push_back(path);
   });
   for (const std::string& path : stale) known_.erase(path);
 }
 
 void Folders::change(const std::string& host_path, bool made) {
   std::string dir = parent_of(host_path);
-  std::size_t slash = host_path.find_last_of('/');
-  std::string name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+  std::string name(host_name_part(host_path));
   if (name.empty()) return;
   struct stat st;
   bool identified = stat(dir.c_str(), &st) == 0;
@@ -372,5 +389,12 @@ unsigned char Folders::kind_of(const std::string& host_dir, std::string_view hos
 void Folders::created(const std::string& host_path) { change(host_path, true); }
 void Folders::erased(const std::string& host_path) { change(host_path, false); }
 void Folders::forget_all() { known_.clear(); }
+
+bool Folders::refresh(const std::string& host_dir) {
+  auto known = known_.find(host_dir);
+  if (known == known_.end() || !known->second->may_have_changed(host_dir)) return false;
+  read(host_dir);
+  return true;
+}
 
 }  // namespace kal::host_names

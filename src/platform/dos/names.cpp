@@ -1,5 +1,6 @@
 #include "platform/dos/names.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos/aliases.h"
+#include "platform/path_parts.h"
 #include "platform/utf8.h"
 
 namespace kal::host_names {
@@ -120,9 +122,8 @@ std::string join(const std::string& dir, const std::string& name) {
 }
 
 std::string parent_of(const std::string& host_path) {
-  std::size_t slash = host_path.find_last_of('/');
-  if (slash == std::string::npos || slash == 0) return "/";
-  return host_path.substr(0, slash);
+  const std::string_view folder = host_folder(host_path);
+  return folder.empty() ? "/" : std::string(folder);
 }
 
 std::string host_cwd() {
@@ -171,8 +172,11 @@ Resolved Folders::resolve(std::string_view name) {
       r.path = join(cur, cp437_to_utf8(p));
       return r;
     }
+    // A folder's reading tells which of its entries are folders; a link,
+    // or an entry made since, is asked of the host.
+    bool folder = !last && kind_of(cur, *m) == DT_DIR;
     cur = join(cur, *m);
-    if (!last && !is_dir(cur)) {
+    if (!last && !folder && !is_dir(cur)) {
       r.status = 3;
       r.path = cur;
       return r;

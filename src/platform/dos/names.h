@@ -93,6 +93,10 @@ class Folders {
   void erased(const std::string& host_path);
   // Every folder is read anew when it is next needed.
   void forget_all();
+  // A name answered from what was read of host_dir has no entry on the
+  // host: true when the folder may have changed since, and is read anew,
+  // so that asking again finds what a fresh reading finds.
+  bool refresh(const std::string& host_dir);
 
  private:
   struct Folder;
@@ -113,6 +117,8 @@ Resolved resolve(std::string_view dos_name);
 Str dos_form(const std::string& host_path);
 
 std::string join(const std::string& dir, const std::string& name);
+// The folder that holds a host path (path_parts.h), "/" for a bare name:
+// the paths here are absolute.
 std::string parent_of(const std::string& host_path);
 std::string host_cwd();
 

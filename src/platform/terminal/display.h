@@ -1,6 +1,7 @@
 #pragma once
 // The screen in terminal mode: the cell buffer drawn in the top-left 80x25
-// cells of the terminal, as the difference against the last frame sent.
+// cells of the terminal (or as many rows as a screen of more rows has, as
+// far as the terminal's rows go), as the difference against the last frame sent.
 // While the program writes, it draws at most about 30 times a second; a
 // flush (before every wait) draws at once. A terminal smaller than 80x25
 // gets a plain request to enlarge it instead (keys typed meanwhile are
@@ -14,10 +15,11 @@
 
 #include "platform/devices.h"
 #include "platform/terminal/frame_writer.h"
+#include "platform/terminal/input_waiter.h"
 
 namespace kal {
 
-class TerminalDisplay : public Display {
+class TerminalDisplay : public Display, public InputWaiter::Screen {
  public:
   static constexpr std::uint64_t kFrameIntervalMs = 33;
   // A terminal that still has its size this long after the request to
@@ -26,12 +28,13 @@ class TerminalDisplay : public Display {
 
   TerminalDisplay(int out_fd, bool monochrome, CursorShapes shapes = CursorShapes::decscusr);
 
-  // Reads the terminal's input now and then while the program writes
-  // without waiting, so a typed Ctrl-C is noticed during long work.
-  std::function<void()> poll_input;
+  // Has the input taken now and then while the program writes without
+  // waiting, so a typed Ctrl-C is noticed during long work.
+  InputWaiter* input = nullptr;
 
   void changed(const Console& con) override;
   void flush(const Console& con) override;
+  int rows() const override { return rows_; }
   // After SIGWINCH: learn the new size and draw everything anew.
   void resized();
   // The terminal is smaller than 80x25: the request to enlarge it shows
@@ -43,6 +46,9 @@ class TerminalDisplay : public Display {
   // When the hint is to show, while it is still to come: the waits wake
   // then and draw it.
   std::optional<std::uint64_t> hint_due() const;
+  // What the waits ask of the screen.
+  bool unseen() const override { return too_small(); }
+  std::optional<std::uint64_t> redraw_due() const override { return hint_due(); }
 
   // Milliseconds of the display's clock; tests give their own.
   std::function<std::uint64_t()> clock;
@@ -75,8 +81,8 @@ extern const char* const kEnlargeHint;
 std::string fitted(const std::string& text, int cols);
 
 // The row (1-based) below the last row written: the cursor's row, or the
-// row below the last one that shows anything, whichever is lower; 26 when
-// that is past the screen.
+// row below the last one that shows anything, whichever is lower; one past
+// the screen's rows (26 on 25 rows) when that is past the screen.
 int end_row(const Console& con);
 
 }  // namespace kal

@@ -67,21 +67,24 @@ void FrameWriter::move_to(std::string& out, int col, int row) {
   term_row_ = row;
 }
 
-std::string FrameWriter::frame(const Console& con) {
+std::string FrameWriter::frame(const Console& con, int max_rows) {
   std::string out;
-  const auto& cells = con.cells();
-  bool whole = !valid_;
+  const int rows = con.rows() < max_rows ? con.rows() : max_rows;
+  const std::size_t cells = static_cast<std::size_t>(rows) * Console::kCols;
+  bool whole = !valid_ || last_.size() != cells;
   if (whole) {
     out += "\x1b[0m\x1b[H\x1b[2J";
     term_col_ = term_row_ = 0;
     term_sgr_ = -1;
     cursor_shown_ = cursor_shape_ = -1;
+    last_.assign(cells, Cell{});
   }
-  for (int row = 0; row < Console::kRows; ++row) {
+  for (int row = 0; row < rows; ++row) {
     for (int col = 0; col < Console::kCols; ++col) {
-      int i = row * Console::kCols + col;
-      Cell c = cells[i];
+      std::size_t i = static_cast<std::size_t>(row) * Console::kCols + col;
+      Cell c = con.cell(col, row);
       if (!whole && c == last_[i]) continue;
+      last_[i] = c;
       // Monochrome attributes that draw alike need no new SGR: compare the
       // sequences, which the table holds once per attribute.
       move_to(out, col, row);
@@ -98,12 +101,11 @@ std::string FrameWriter::frame(const Console& con) {
       if (term_col_ >= Console::kCols || (ch > 0 && ch < 32) || ch == 127) term_col_ = -1;
     }
   }
-  last_ = cells;
   valid_ = true;
 
   int col = con.cursor_col(), row = con.cursor_row();
   bool shown = !con.cursor_hidden() && (con.cursor_start() & 0x20) == 0 && col >= 0 &&
-               col < Console::kCols && row >= 0 && row < Console::kRows;
+               col < Console::kCols && row >= 0 && row < rows;
   if (shown) {
     move_to(out, col, row);
     int shape = cursor_shape(con.cursor_start(), con.cursor_end());

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/terminal/capabilities.h"
@@ -19,9 +20,11 @@ class FrameWriter {
   // shapes: how the terminal is told the cursor's shape, if at all.
   explicit FrameWriter(bool monochrome, CursorShapes shapes = CursorShapes::decscusr);
 
-  // The bytes that bring the terminal from the last frame to this screen.
-  // The first frame (and the one after invalidate()) clears and draws all.
-  std::string frame(const Console& con);
+  // The bytes that bring the terminal from the last frame to this screen,
+  // of which the first max_rows rows are drawn (those the terminal has).
+  // The first frame (and the one after invalidate() or a change in the
+  // rows drawn) clears and draws all.
+  std::string frame(const Console& con, int max_rows = Console::kMaxRows);
   // The terminal's contents are unknown (resized, overwritten): draw whole.
   void invalidate() { valid_ = false; }
 
@@ -36,7 +39,7 @@ class FrameWriter {
   bool valid_ = false;
   std::array<std::string, 256> sgr_;
   std::array<bool, 256> visible_{};  // monochrome "invisible" attributes draw blanks
-  Console::Screen last_{};
+  std::vector<Cell> last_;  // the rows drawn, as the last frame left them
   // What the terminal has now; -1 for unknown.
   int term_col_ = -1, term_row_ = -1;
   int term_sgr_ = -1;

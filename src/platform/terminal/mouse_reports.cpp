@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/terminal/input_waiter.h"
+
 namespace kal {
 
 namespace {
@@ -24,7 +26,7 @@ std::int16_t clamp16(int v) { return static_cast<std::int16_t>(std::clamp(v, -32
 }  // namespace
 
 void TerminalMouse::refresh() {
-  if (pump) pump();
+  if (input_) input_->take();
 }
 
 void TerminalMouse::report(const MouseReport& m) {
@@ -33,6 +35,7 @@ void TerminalMouse::report(const MouseReport& m) {
   y_ = (m.row - 1) * kPixelsPerCell;
   if (m.wheel) {
     if (m.release) return;  // a wheel has no release; a stray one counts nothing
+    release_held();
     // Wheel buttons: 0 up, 1 down, 2 left, 3 right; Shift turns up and
     // down into left and right, for a mouse without a horizontal wheel.
     int dir = m.button;
@@ -44,6 +47,7 @@ void TerminalMouse::report(const MouseReport& m) {
   }
   int b = driver_button(m.button);
   if (m.press && b >= 0) {
+    release_held();  // also the button's own earlier press, whose release was lost
     held_ |= static_cast<std::uint16_t>(1u << b);
     if (presses_[b] < 0xFFFF) ++presses_[b];
     press_x_[b] = clamp16(x_);
@@ -58,6 +62,12 @@ void TerminalMouse::report(const MouseReport& m) {
     if (b < 0) held_ = 0;
   }
   seen_ &= held_;
+}
+
+void TerminalMouse::release_held() {
+  unseen_ |= static_cast<std::uint16_t>(held_ & ~seen_);
+  held_ = 0;
+  seen_ = 0;
 }
 
 MouseStatus TerminalMouse::position_and_buttons() {

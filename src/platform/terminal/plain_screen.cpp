@@ -45,7 +45,7 @@ std::string rows_text(const Console& con, int first, int last) {
 }
 
 std::string screen_text(const Console& con) {
-  std::string out = rows_text(con, 0, Console::kRows - 1);
+  std::string out = rows_text(con, 0, con.rows() - 1);
   // Empty rows at the bottom are dropped.
   std::size_t keep = out.size();
   while (keep > 0 && out[keep - 1] == '\n' && (keep == 1 || out[keep - 2] == '\n')) --keep;

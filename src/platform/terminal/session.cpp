@@ -50,18 +50,20 @@ Text g_give_back;  // mouse off, colours reset, cursor shape and cursor back
 Text g_ends[2][2];
 volatile sig_atomic_t g_end_in_use = 0;
 int g_end_row = 26;
+int g_screen_rows = 25;
 
-void make_ends(int row) {
+void make_ends(int row, int screen_rows) {
   int next = 1 - g_end_in_use;
   Text place;
-  if (row >= 1 && row <= 25) {
-    char move[16];
+  char move[24];
+  if (row >= 1 && row <= screen_rows) {
     std::snprintf(move, sizeof move, "\x1b[%d;1H", row);
     place.set(move);
   } else if (row == 0) {
     place.set("\r\n");
   } else {
-    place.set("\x1b[25;1H\r\n");
+    std::snprintf(move, sizeof move, "\x1b[%d;1H\r\n", screen_rows);
+    place.set(move);
   }
   for (int mark = 0; mark < 2; ++mark) {
     Text& t = g_ends[next][mark];
@@ -131,7 +133,7 @@ bool TerminalSession::begin(int in_fd, int out_fd, const TerminalCaps& caps) {
   if (caps.shapes == CursorShapes::decscusr) g_give_back.add("\x1b[0 q");
   if (caps.shapes == CursorShapes::linux_console) g_give_back.add("\x1b[?0c");
   g_give_back.add("\x1b[?25h");
-  make_ends(g_end_row);
+  make_ends(g_end_row, g_screen_rows);
   g_screen = 1;
   g_active = 1;
   write_all(out_fd, g_start.bytes, g_start.size);
@@ -149,10 +151,11 @@ bool TerminalSession::begin_keys(int in_fd) {
 
 bool TerminalSession::active() const { return g_active != 0; }
 
-void TerminalSession::set_end_row(int row) {
-  if (row == g_end_row) return;
+void TerminalSession::set_end_row(int row, int screen_rows) {
+  if (row == g_end_row && screen_rows == g_screen_rows) return;
   g_end_row = row;
-  if (g_screen) make_ends(row);
+  g_screen_rows = screen_rows;
+  if (g_screen) make_ends(row, screen_rows);
 }
 
 void TerminalSession::resume() {
@@ -179,6 +182,7 @@ void TerminalSession::end(bool break_mark) {
   g_active = 0;
   g_screen = 0;
   g_end_row = 26;
+  g_screen_rows = 25;
 }
 
 void TerminalSession::suspend() {

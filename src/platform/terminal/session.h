@@ -35,10 +35,11 @@ class TerminalSession {
   void resume();
 
   // Where the end leaves the cursor, given by the display after each
-  // frame: 1-25 that row, 26 below the screen (row 25 and a line end,
-  // which scrolls a terminal of 25 rows by one), 0 the line after what
-  // the terminal shows (the request to enlarge it).
-  static void set_end_row(int row);
+  // frame of screen_rows rows: 1 to screen_rows that row, screen_rows + 1
+  // below the screen (its last row and a line end, which scrolls a
+  // terminal of that many rows by one), 0 the line after what the terminal
+  // shows (the request to enlarge it).
+  static void set_end_row(int row, int screen_rows = 25);
 
   // The same as end() from a signal handler: async-signal-safe calls only,
   // and no waiting for late mouse reports.

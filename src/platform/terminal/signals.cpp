@@ -9,6 +9,7 @@
 
 #include "platform/terminal/speaker.h"
 #include "platform/program_end.h"
+#include "platform/temporaries.h"
 #include "platform/terminal/session.h"
 
 namespace kal::host {
@@ -42,6 +43,7 @@ void on_stop_signal(int) {
   // A second stop while the first still waits for a safe point: the
   // program is busy and the user insists, so end now.
   if (g_break && g_armed) {
+    remove_temporaries();
     TerminalSession::emergency_end(true);
     speaker_emergency_stop();
     say("kalvisto: abgebrochen\n");
@@ -112,6 +114,7 @@ void on_suspend(int sig) {
 // Signals whose default is to end the process: the terminal comes back
 // first, then the signal ends the process as it would have.
 void on_fatal(int sig) {
+  remove_temporaries();
   TerminalSession::emergency_end(true);
   speaker_emergency_stop();
   ::signal(sig, SIG_DFL);
@@ -119,6 +122,7 @@ void on_fatal(int sig) {
 }
 
 void on_crash(int sig) {
+  remove_temporaries();
   TerminalSession::emergency_end(false);
   speaker_emergency_stop();
   say("kalvisto: internal error, signal ");

@@ -7,7 +7,8 @@
 // stopped. SIGPIPE ends nothing: the write fails, the run goes on. Crash
 // signals give the terminal back at once and end the process with
 // kCrashExitCode; other signals that end a process give it back (with
-// "^C" below the screen) and then end it as they would have.
+// "^C" below the screen) and then end it as they would have. Every end
+// removes the program's temporary files first (temporaries.h).
 #include <functional>
 
 namespace kal::host {

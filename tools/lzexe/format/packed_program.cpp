@@ -17,7 +17,8 @@ namespace {
 using namespace packed;
 
 struct Layout {
-  std::size_t load_at = 0, load_size = 0;  // the load image in the file
+  std::size_t load_at = 0, load_size = 0;  // the load image in the file, as far as it goes
+  bool cut = false;                        // the file ends before the header says
   std::size_t head_bytes = 0;
   const std::uint8_t* params = nullptr;
   std::uint16_t param(Param p) const { return MzHeader::word(params + 2 * p); }
@@ -29,8 +30,9 @@ bool layout_of(std::span<const std::uint8_t> file, Layout& l) {
   const MzHeader h = MzHeader::parse(file.data());
   const std::int64_t end = h.file_size();
   l.load_at = std::size_t{h.header_paras} * 16;
-  if (end < static_cast<std::int64_t>(l.load_at) || end > static_cast<std::int64_t>(file.size())) return false;
-  l.load_size = static_cast<std::size_t>(end) - l.load_at;
+  if (end < static_cast<std::int64_t>(l.load_at) || file.size() < l.load_at) return false;
+  l.cut = end > static_cast<std::int64_t>(file.size());
+  l.load_size = std::min(static_cast<std::size_t>(end), file.size()) - l.load_at;
   if (l.load_size < kParamsAt + 2 * kParams) return false;
   const std::uint8_t* head = file.data() + l.load_at;
   if (std::memcmp(head + kMagicAt, kMagic, sizeof kMagic) != 0) return false;
@@ -54,6 +56,10 @@ UnpackedProgram unpack_program(std::span<const std::uint8_t> file) {
   };
   Layout l;
   if (!layout_of(file, l)) return fail("is no program packed by lzexe");
+  if (l.cut) {
+    r.cut = true;
+    return fail("is cut short");
+  }
   if (l.head_bytes < kParamsAt + 2 * kParams || l.head_bytes > l.load_size) return fail("has a damaged head");
   const std::uint8_t* head = file.data() + l.load_at;
   const std::size_t relocs = l.param(kRelocCount), table = l.param(kRelocTable);
@@ -65,7 +71,10 @@ UnpackedProgram unpack_program(std::span<const std::uint8_t> file) {
   // The image grows up to the head's new place; the data waits at its own.
   const std::size_t limit = std::min(kMaxImage, std::size_t{l.param(kHeadRel)} * 16);
   ReadStream s = read_stream(bits, limit, std::size_t{l.param(kBitsRel)} * 16);
-  if (!s.ok) return fail(s.error);
+  if (!s.ok) {
+    r.cut = s.cut;
+    return fail(s.error);
+  }
   r.image = std::move(s.image);
   r.ip = l.param(kOrigIp);
   r.cs = l.param(kOrigCs);

@@ -71,12 +71,13 @@ class Decoding {
 
 ReadStream read_stream(std::span<const std::uint8_t> bits, std::size_t max_image, std::size_t room) {
   ReadStream r;
+  const char* cut = "the packed data is cut short";
   auto fail = [&](const char* why) {
     r.error = why;
+    r.cut = why == cut;
     r.image.clear();
     return r;
   };
-  const char* cut = "the packed data is cut short";
   const char* damaged = "the packed data is damaged";
   const char* too_large = "the packed data unpacks to more than DOS memory holds";
   Decoding in(bits);

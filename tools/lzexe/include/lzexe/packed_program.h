@@ -20,6 +20,7 @@ namespace kal::tools {
 
 struct UnpackedProgram {
   bool ok = false;
+  bool cut = false;                // not ok as the file ends too soon
   std::string error;               // why not, when !ok (English, lower case)
   std::vector<std::uint8_t> image; // the original load image
   // Relative to the image's first paragraph, as in an EXE header.
@@ -31,7 +32,8 @@ struct UnpackedProgram {
 inline constexpr std::size_t kMaxImage = 0xA0000;
 
 // True when the file starts as a program packed by lzexe.exe (its EXE
-// header and the decompressor's magic); says nothing of the rest.
+// header and the decompressor's magic); says nothing of the rest, which
+// may be cut short.
 bool is_packed_program(std::span<const std::uint8_t> file);
 
 UnpackedProgram unpack_program(std::span<const std::uint8_t> file);
