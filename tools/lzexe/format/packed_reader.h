@@ -11,7 +11,7 @@ namespace kal::tools {
 
 struct ReadStream {
   bool ok = false;
-  bool cut = false;  // the data ends before its last block does
+  bool cut = false;  // the data ends before its end does
   std::string error;
   std::vector<std::uint8_t> image;
 };
