@@ -2,10 +2,9 @@
 
 #include <unistd.h>
 
-#include <exception>
-
 #include "platform/host_clock.h"
 #include "platform/pc.h"
+#include "platform/program_run.h"
 #include "platform/terminal/plain_screen.h"
 #include "platform/terminal/session.h"
 #include "platform/terminal/signals.h"
@@ -72,22 +71,7 @@ int run_command_on_host(std::vector<std::string> args, const std::function<void(
   // What a companion program writes has no place among the report lines.
   dos.output_sink = nullptr;
 
-  int code = 0;
-  std::string failure;
-  host::arm_break(true);
-  try {
-    program();
-    halt(0);
-  } catch (const ProgramEnd& end) {
-    code = end.code;
-  } catch (const std::exception& e) {
-    failure = e.what();
-    code = host::kCrashExitCode;
-  } catch (...) {
-    failure = "unknown exception";
-    code = host::kCrashExitCode;
-  }
-  host::arm_break(false);
+  auto [code, failure] = run_program(program);
   if (failure.empty() && machine.exit.error_addr != 0) {
     // A run-time fault, which the dialogue would report on its screen.
     failure = "Laufzeitfehler " + std::to_string(code);

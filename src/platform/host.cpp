@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "platform/terminal/signals.h"
 #include "platform/terminal/speaker.h"
 #include "platform/pc.h"
+#include "platform/program_run.h"
 #include "platform/temporaries.h"
 #include "platform/terminal/plain_screen.h"
 #include "platform/terminal/display.h"
@@ -136,22 +136,7 @@ int run_on_host(std::vector<std::string> args, const std::function<void()>& prog
   ChildOutput child_output(machine.con);
   dos.output_sink = [&child_output](const std::string& s) { child_output.write(s); };
 
-  int code = 0;
-  std::string failure;
-  host::arm_break(true);
-  try {
-    program();
-    halt(0);  // falling off the end of the program ends it like halt(0)
-  } catch (const ProgramEnd& end) {
-    code = end.code;
-  } catch (const std::exception& e) {
-    failure = e.what();
-    code = host::kCrashExitCode;
-  } catch (...) {
-    failure = "unknown exception";
-    code = host::kCrashExitCode;
-  }
-  host::arm_break(false);
+  auto [code, failure] = run_program(program);
 
   speaker.nosound();
   const bool broke = host::ended_by_break();
