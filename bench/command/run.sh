@@ -9,20 +9,16 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-out=$(cd "${1:-${KALVISTO_OUT:-$root/build/out}}" && pwd)
+. "$here/../common.sh"
+out_folder "${1:-}"
 files=${FILES:-1000}
 runs=${RUNS:-20}
 warmup=${WARMUP:-2}
 
-for tool in hyperfine awk; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
-done
-[ -x "$out/kalvisto" ] || { echo "no program in $out (build first)" >&2; exit 1; }
+need_tools hyperfine awk
+need_program "$out"
 
-work=$(mktemp -d /tmp/kvcommandXXXXXX)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_work kvcommand
 mkdir texte pager kopien
 # Small texts of 5 to 40 lines, names that are valid 8.3 names, no two alike.
 awk -v n="$files" 'BEGIN {
@@ -42,13 +38,6 @@ hyperfine --warmup "$warmup" --runs "$runs" --export-json command.json \
   -n "kalvisto -q -d ($files texts)" "kalvisto -q -d pager texte/*.txt" \
   -n "cp loop ($files texts)" 'for f in texte/*.txt; do cp "$f" kopien/; done'
 
-means_of() {  # json file, command name: mean wall, user and system time in seconds
-  awk -v n="$2" '
-    /"command":/ { cmd = $0; sub(/^[^:]*: "/, "", cmd); sub(/",?$/, "", cmd) }
-    cmd == n && /"mean":/ { m = $2; sub(/,$/, "", m) }
-    cmd == n && /"user":/ { u = $2; sub(/,$/, "", u) }
-    cmd == n && /"system":/ { s = $2; sub(/,$/, "", s); print m, u, s; cmd = "" }' "$1"
-}
 read -r kw ku ks < <(means_of command.json "kalvisto -q -d ($files texts)")
 read -r cw cu cs < <(means_of command.json "cp loop ($files texts)")
 [ "$(ls pager | wc -l)" -eq "$files" ] || { echo "not every text was converted" >&2; exit 1; }

@@ -14,23 +14,20 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-out=$(cd "${1:-${KALVISTO_OUT:-$root/build/out}}" && pwd)
+. "$here/../common.sh"
+out_folder "${1:-}"
 size_mb=${SIZE_MB:-100}
 german_mb=${GERMAN_MB:-30}
 runs=${RUNS:-5}
 
-for tool in hyperfine /usr/bin/time expand awk tmux iconv cmp; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
-done
-[ -x "$out/kalvisto" ] || { echo "no program in $out (build first)" >&2; exit 1; }
+need_tools hyperfine /usr/bin/time expand awk tmux iconv cmp
+need_program "$out"
 
-work=$(mktemp -d /tmp/kvbenchXXXXXX)
 # A tmux server of our own, so no session of the user's is touched.
 tmux_socket="kvbench$$"
 tm() { tmux -L "$tmux_socket" "$@"; }
-trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-cd "$work"
+at_end() { tm kill-server 2>/dev/null || true; }
+enter_work kvbench
 
 make_text() { "$here/make_text.sh" "$@"; }  # size in MB, file[, utf8]
 

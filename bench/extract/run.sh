@@ -11,19 +11,15 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-out=$(cd "${1:-${KALVISTO_OUT:-$root/build/out}}" && pwd)
+. "$here/../common.sh"
+out_folder "${1:-}"
 lines=${LINES:-100000}
 runs=${RUNS:-20}
 
-for tool in hyperfine iconv awk; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
-done
-[ -x "$out/kalvisto" ] || { echo "no program in $out (build first)" >&2; exit 1; }
+need_tools hyperfine iconv awk
+need_program "$out"
 
-work=$(mktemp -d /tmp/kvextractXXXXXX)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_work kvextract
 export PATH="$out:$PATH"
 awk -v n="$lines" 'BEGIN { for (i = 1; i <= n; i++) printf "Zeile %d: Grüße aus dem Text, der wieder gelesen wird\n", i }' > big.txt
 head -n 4000 big.txt > packed.txt

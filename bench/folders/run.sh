@@ -14,20 +14,16 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-out=$(cd "${1:-${KALVISTO_OUT:-$root/build/out}}" && pwd)
+. "$here/../common.sh"
+out_folder "${1:-}"
 files=${FILES:-20000}
 runs=${RUNS:-20}
 warmup=${WARMUP:-2}
 
-for tool in hyperfine awk; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
-done
-[ -x "$out/kalvisto" ] || { echo "no program in $out (build first)" >&2; exit 1; }
+need_tools hyperfine awk
+need_program "$out"
 
-work=$(mktemp -d /tmp/kvfoldersXXXXXX)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_work kvfolders
 mkdir empty big
 # Long names as a Downloads folder has them: none is a valid 8.3 name, all
 # share one base, so every one has an alias (FILE_W~1 ... FI~20000).
@@ -38,14 +34,6 @@ printf '\033OP' > f1      # F1 at the file name question; the end of the keys is
 export PATH="$out:$PATH"
 echo "big folder: $(ls -f big | wc -l) entries (with . and ..)"
 
-# The means of one hyperfine export: wall, user and system time in seconds.
-means_of() {  # json file, command name
-  awk -v n="$2" '
-    /"command":/ { cmd = $0; sub(/^[^:]*: "/, "", cmd); sub(/",?$/, "", cmd) }
-    cmd == n && /"mean":/ { m = $2; sub(/,$/, "", m) }
-    cmd == n && /"user":/ { u = $2; sub(/,$/, "", u) }
-    cmd == n && /"system":/ { s = $2; sub(/,$/, "", s); print m, u, s; cmd = "" }' "$1"
-}
 report() {  # json file, name of the figure, name of its peer[, target]
   read -r fw fu fs < <(means_of "$1" "$2")
   read -r pw pu ps < <(means_of "$1" "$3")

@@ -17,19 +17,17 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
+. "$here/../common.sh"
 build=$(cd "${1:-$root/build-release}" && pwd)
 out=$build/out
 runs=${RUNS:-300}
 
-command -v hyperfine >/dev/null || { echo "missing: hyperfine" >&2; exit 1; }
-[ -x "$out/kalvisto" ] || { echo "no program in $out (build first, e.g. scripts/kalvisto --version)" >&2; exit 1; }
+need_tools hyperfine
+need_program "$out" "build first, e.g. scripts/kalvisto --version"
 type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
 [ "$type" = Release ] || echo "note: $build is a ${type:-unknown} build; the figures are meant for Release" >&2
 
-work=$(mktemp -d "${WORK_IN:-/tmp}/kvstartXXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_work kvstart "${WORK_IN:-/tmp}"
 # The floor and the timer in turns as the build made them, or made here
 # as a Release build makes C.
 floor=$build/bench/start/floor

@@ -12,22 +12,19 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-out=$(cd "${1:-${KALVISTO_OUT:-$root/build/out}}" && pwd)
+. "$here/../common.sh"
+out_folder "${1:-}"
 duration=${DURATION:-10}
 runs=${RUNS:-20}
 
-for tool in hyperfine tmux awk; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
-done
-[ -x "$out/kalvisto" ] || { echo "no program in $out (build first)" >&2; exit 1; }
+need_tools hyperfine tmux awk
+need_program "$out"
 
-work=$(mktemp -d /tmp/kvwaitXXXXXX)
 # A tmux server of our own, its socket in the work folder, so no session
 # of the user's is touched and nothing is left behind.
 tm() { tmux -f /dev/null -S "$work/tmux.sock" "$@"; }
-trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-cd "$work"
+at_end() { tm kill-server 2>/dev/null || true; }
+enter_work kvwait
 export PATH="$out:$PATH"
 printf 'Eine Zeile\r\n' > one.txt
 printf '\r\r\r' > keys   # margin, text colour, status colour as offered
