@@ -3,6 +3,7 @@
 // and the Ctrl-Z cut of an append.
 #include "dos/dos_fixture.h"
 #include "platform/dos/file_impl.h"
+#include "support/line_end_cases.h"
 
 namespace kal::test {
 namespace {
@@ -27,31 +28,9 @@ class TextFileTest : public DosTest {
 };
 
 TEST_F(TextFileTest, LineEnds) {
-  struct Case {
-    const char* what;
-    std::string bytes;
-    Lines lines;
-  };
-  const Case cases[] = {
-      {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
-      {"CR alone", "one\rtwo", {"one", "two"}},
-      {"LF alone", "one\ntwo\n", {"one", "two"}},
-      {"mixed", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
-      {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
-      {"no final line end", "one\r\ntwo", {"one", "two"}},
-      {"LF LF is an empty line", "a\n\nb\n", {"a", "", "b"}},
-      {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
-      {"empty lines", "\r\n\r\n", {"", ""}},
-      {"empty file", "", {}},
-      {"Ctrl-Z ends the file", "ab\x1A" "cd\r\nef", {"ab"}},
-      {"Ctrl-Z after CR LF", "ab\r\n\x1A\r\nmore", {"ab"}},
-      {"Ctrl-Z after LF", "ab\n\x1A" "more", {"ab"}},
-      {"Ctrl-Z after CR", "ab\r\x1A" "more", {"ab"}},
-      {"Ctrl-Z first", "\x1A" "abc", {}},
-      {"code 0 and high codes are characters", std::string("a\0\xFF", 3) + "\r\n", {std::string("a\0\xFF", 3)}},
-      {"UTF-8 is bytes here", "Gr\xC3\xBC\xC3\x9F" "e\n", {"Gr\xC3\xBC\xC3\x9F" "e"}},
-  };
-  for (const Case& c : cases) {
+  std::vector<LineEndCase> cases = line_end_cases();
+  cases.push_back({"UTF-8 is bytes here", "Gr\xC3\xBC\xC3\x9F" "e\n", {"Gr\xC3\xBC\xC3\x9F" "e"}});
+  for (const LineEndCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(lines_of(c.bytes), c.lines);
   }

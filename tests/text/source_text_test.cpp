@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/line_end_cases.h"
 #include "text/encoding_guess.h"
 #include "text_fixture.h"
 
@@ -12,28 +13,9 @@ namespace kal::test {
 namespace {
 
 TEST(SourceText, LineEnds) {
-  struct Case {
-    const char* what;
-    std::string bytes;
-    Lines lines;
-  };
-  const Case cases[] = {
-      {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
-      {"CR alone", "one\rtwo", {"one", "two"}},
-      {"LF alone", "one\ntwo\n", {"one", "two"}},
-      {"mixed", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
-      {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
-      {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
-      {"empty lines", "\r\n\r\n", {"", ""}},
-      {"empty text", "", {}},
-      {"Ctrl-Z ends the text", "ab\x1A" "cd\r\nef", {"ab"}},
-      {"Ctrl-Z after CR LF", "ab\r\n\x1A\r\nmore", {"ab"}},
-      {"Ctrl-Z after CR", "ab\r\x1A" "more", {"ab"}},
-      {"Ctrl-Z first", "\x1A" "abc", {}},
-      {"code 0 and high codes are characters", std::string("a\0\xFF", 3) + "\r\n", {std::string("a\0\xFF", 3)}},
-      {"no length limit", std::string(70000, 'a') + "\nz", {std::string(70000, 'a'), "z"}},
-  };
-  for (const Case& c : cases) {
+  std::vector<LineEndCase> cases = line_end_cases();
+  cases.push_back({"no length limit", std::string(70000, 'a') + "\nz", {std::string(70000, 'a'), "z"}});
+  for (const LineEndCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(read_lines(c.bytes), c.lines);
   }
