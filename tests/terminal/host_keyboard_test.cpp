@@ -99,31 +99,35 @@ TEST(HostKeyboard, LoneEscapeBecomesEscapeAfterItsTimeout) {
   EXPECT_FALSE(k.wait_input(5));
 }
 
-TEST(HostKeyboard, MouseReportsGoToTheMouse) {
+// The keyboard with a mouse on: the waiter hands the mouse reports to it.
+class HostKeyboardWithMouse : public ::testing::Test {
+ protected:
+  HostKeyboardWithMouse() { in.feeds(mouse); }
+
+  // The left button goes down and is held: a report for the mouse, no key.
+  void press_left_button() {
+    p.send("\x1b[<0;10;5M");
+    EXPECT_TRUE(k.wait_input(100));
+    EXPECT_FALSE(k.key_available());
+    EXPECT_EQ(mouse.position_and_buttons().buttons, 1);
+  }
+
   Pipe p;
-  InputWaiter in(p.fd[0]);
-  HostKeyboard k(in);
-  TerminalMouse mouse(true, &in);
-  in.feeds(mouse);
-  p.send("\x1b[<0;10;5M");
-  EXPECT_TRUE(k.wait_input(100));
-  EXPECT_FALSE(k.key_available());
-  EXPECT_EQ(mouse.position_and_buttons().buttons, 1);
+  InputWaiter in{p.fd[0]};
+  HostKeyboard k{in};
+  TerminalMouse mouse{true, &in};
+};
+
+TEST_F(HostKeyboardWithMouse, MouseReportsGoToTheMouse) {
+  press_left_button();
   p.send("\x1b[<67;12;5M");  // the horizontal wheel, to the right
   EXPECT_EQ(mouse.read_motion().horizontal, TerminalMouse::kMickeysPerCell);
 }
 
-TEST(HostKeyboard, AKeyEndsTheHoldOfAButton) {
+TEST_F(HostKeyboardWithMouse, AKeyEndsTheHoldOfAButton) {
   // Held, the button answers every look; the key that comes must still be
   // read, so it ends the hold.
-  Pipe p;
-  InputWaiter in(p.fd[0]);
-  HostKeyboard k(in);
-  TerminalMouse mouse(true, &in);
-  in.feeds(mouse);
-  p.send("\x1b[<0;10;5M");
-  EXPECT_TRUE(k.wait_input(100));
-  EXPECT_EQ(mouse.position_and_buttons().buttons, 1);
+  press_left_button();
   p.send("\x1b[C");
   EXPECT_TRUE(k.wait_input(100));
   EXPECT_EQ(mouse.position_and_buttons().buttons, 0);
@@ -175,13 +179,8 @@ TEST(HostKeyboard, KeysTypedWhileTheScreenCannotBeSeenAreDropped) {
 }
 
 // One wait until something comes: the writer sends after the wait began.
-TEST(HostKeyboard, AwaitInputSleepsUntilTheInputComes) {
+TEST_F(HostKeyboardWithMouse, AwaitInputSleepsUntilTheInputComes) {
   host::install_signals();
-  Pipe p;
-  InputWaiter in(p.fd[0]);
-  HostKeyboard k(in);
-  TerminalMouse mouse(true, &in);
-  in.feeds(mouse);
   std::promise<void> checked;
   std::thread writer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
