@@ -13,21 +13,10 @@
 
 #include "support/temp_dir.h"
 #include "support/fake_pc.h"
+#include "support/settings_record.h"
 
 namespace kal::test {
 namespace {
-
-std::string record(const std::string& src, const std::string& tgt, int margin, int text, int status) {
-  std::string r(163, '\0');
-  r[0] = static_cast<char>(src.size());
-  r.replace(1, src.size(), src);
-  r[80] = static_cast<char>(tgt.size());
-  r.replace(81, tgt.size(), tgt);
-  r[160] = static_cast<char>(margin);
-  r[161] = static_cast<char>(text);
-  r[162] = static_cast<char>(status);
-  return r;
-}
 
 // The record's meaningful bytes: the characters beyond each length are free.
 void expect_record(const std::string& got, const std::string& src, const std::string& tgt, int margin, int text,
@@ -76,7 +65,7 @@ TEST(Settings, RoundTripKeepsEveryField) {
   TempDir dir;
   ScopedEnv path("PATH", "");
   FakePc fake;
-  dir.write("KALVISTO.CFG", record("C:\\A\\SRC.TXT", "C:\\B\\T", 7, 0x1E, 0x4F));
+  dir.write("KALVISTO.CFG", settings_record("C:\\A\\SRC.TXT", "C:\\B\\T", 7, 0x1E, 0x4F));
   fake.run([] { read_settings(); });
   EXPECT_EQ(settings().source, Str("C:\\A\\SRC.TXT"));
   EXPECT_EQ(settings().target, Str("C:\\B\\T"));
@@ -121,7 +110,7 @@ TEST(Settings, NamesLongerThanTheirFieldKeepTheFieldAsItWas) {
     SCOPED_TRACE(std::to_string(c.source) + "/" + std::to_string(c.target));
     TempDir dir;
     ScopedEnv path("PATH", "");
-    dir.write("KALVISTO.CFG", record("C:\\ALT.TXT", "ALT", 4, 15, 112));
+    dir.write("KALVISTO.CFG", settings_record("C:\\ALT.TXT", "ALT", 4, 15, 112));
     FakePc fake;
     fake.run([] { read_settings(); });
     const std::string src(c.source, 'S'), tgt(c.target, 'T');
@@ -135,7 +124,7 @@ TEST(Settings, FoundAlongPathIsWrittenBackThere) {
   TempDir dir;
   TempDir elsewhere(false);
   ScopedEnv path("PATH", "/nonexistent:" + elsewhere.path.string());
-  elsewhere.write("KALVISTO.CFG", record("X", "Y", 4, 1, 2));
+  elsewhere.write("KALVISTO.CFG", settings_record("X", "Y", 4, 1, 2));
   FakePc fake;
   fake.run([] { read_settings(); });
   EXPECT_EQ(settings().margin, 4);
@@ -145,7 +134,7 @@ TEST(Settings, FoundAlongPathIsWrittenBackThere) {
 }
 
 TEST(Settings, DamagedFilesNeverReadBeyondAField) {
-  std::string big_lengths = record("", "", 5, 3, 4);
+  std::string big_lengths = settings_record("", "", 5, 3, 4);
   big_lengths[0] = static_cast<char>(200);
   big_lengths.replace(1, 79, std::string(79, 'a'));
   big_lengths[80] = static_cast<char>(255);
@@ -164,7 +153,7 @@ TEST(Settings, DamagedFilesNeverReadBeyondAField) {
     // Short: the source field is read, the rest keeps the defaults.
     TempDir dir;
     ScopedEnv path("PATH", "");
-    dir.write("KALVISTO.CFG", record("ABC", "DEF", 5, 3, 4).substr(0, 50));
+    dir.write("KALVISTO.CFG", settings_record("ABC", "DEF", 5, 3, 4).substr(0, 50));
     FakePc fake;
     fake.run([] { read_settings(); });
     EXPECT_EQ(settings().source, Str("ABC"));
@@ -177,7 +166,7 @@ TEST(Settings, DamagedFilesNeverReadBeyondAField) {
     // Short inside a field: only the characters that are there.
     TempDir dir;
     ScopedEnv path("PATH", "");
-    dir.write("KALVISTO.CFG", record(std::string(60, 'q'), "", 5, 3, 4).substr(0, 21));
+    dir.write("KALVISTO.CFG", settings_record(std::string(60, 'q'), "", 5, 3, 4).substr(0, 21));
     FakePc fake;
     fake.run([] { read_settings(); });
     EXPECT_EQ(settings().source, Str(std::string(20, 'q')));
@@ -216,7 +205,7 @@ TEST(Settings, ReadOnlyFileIsKeptAndNothingIsLeftBesideIt) {
   if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
   TempDir dir;
   ScopedEnv path("PATH", "");
-  std::string old = record("OLD", "OLDT", 6, 1, 2);
+  std::string old = settings_record("OLD", "OLDT", 6, 1, 2);
   dir.write("KALVISTO.CFG", old);
   fs::permissions(dir / "KALVISTO.CFG", fs::perms::owner_read);
   FakePc fake;
@@ -230,7 +219,7 @@ TEST(Settings, ReadOnlyFileIsKeptAndNothingIsLeftBesideIt) {
 TEST(Settings, FailedWriteKeepsTheOldSettings) {
   TempDir dir;
   ScopedEnv path("PATH", "");
-  std::string old = record("OLD", "OLDT", 6, 1, 2);
+  std::string old = settings_record("OLD", "OLDT", 6, 1, 2);
   dir.write("KALVISTO.CFG", old);
   FakePc fake;
   fake.run([] { read_settings(); });

@@ -12,6 +12,7 @@
 #include "app/command_mode.h"
 #include "support/fake_pc.h"
 #include "support/process.h"
+#include "support/settings_record.h"
 #include "support/temp_dir.h"
 
 namespace kal::test {
@@ -347,10 +348,7 @@ TEST_F(Command, StdinAndStdout) {
 
 TEST_F(Command, NeedsNoTerminalAndLeavesTheSettingsAlone) {
   // A settings file of the dialogue's, with another margin and colours.
-  std::string cfg(163, '\0');
-  cfg[160] = 7;
-  cfg[161] = 0x1E;
-  cfg[162] = 0x4F;
+  const std::string cfg = settings_record("", "", 7, 0x1E, 0x4F);
   work.write("KALVISTO.CFG", cfg);
   const auto dated = fs::last_write_time(work / "KALVISTO.CFG") - std::chrono::hours(24);
   fs::last_write_time(work / "KALVISTO.CFG", dated);

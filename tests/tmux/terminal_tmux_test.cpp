@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/settings_record.h"
 #include "support/temp_dir.h"
 #include "support/tmux_pane.h"
 
@@ -221,15 +222,7 @@ TEST_F(InTmux, ALongStoredPathIsEditedAtItsEnd) {
   dir.write(sub + "/brief.txt", "Eine Zeile\r\n");
   const std::string stored = folder + sub + "/brief.txx";
   ASSERT_EQ(stored.size(), 75u);
-  std::string cfg(163, '\0');
-  cfg[0] = static_cast<char>(stored.size());
-  cfg.replace(1, stored.size(), stored);
-  cfg[80] = 5;
-  cfg.replace(81, 5, "BRIEF");
-  cfg[160] = 1;
-  cfg[161] = 0x0F;
-  cfg[162] = 0x70;
-  dir.write("KALVISTO.CFG", cfg);
+  dir.write("KALVISTO.CFG", settings_record(stored, "BRIEF", 1, 0x0F, 0x70));
 
   ASSERT_TRUE(pane.start(dir.path, kalvisto({})));
   const std::string tail = stored.substr(75 - 50);
@@ -257,15 +250,7 @@ TEST_F(InTmux, LongPathsTypedIntoBothFieldsAreConverted) {
   fs::create_directories(fs::path(folder) / sub);
   TempDir::write_file(source, "Lieber Hans,\r\n");
   fs::create_directory(dir / "Ausgabe");
-  std::string cfg(163, '\0');
-  cfg[0] = 10;
-  cfg.replace(1, 10, "C:\\ALT.TXT");
-  cfg[80] = 3;
-  cfg.replace(81, 3, "ALT");
-  cfg[160] = 1;
-  cfg[161] = 0x0F;
-  cfg[162] = 0x70;
-  dir.write("KALVISTO.CFG", cfg);
+  dir.write("KALVISTO.CFG", settings_record("C:\\ALT.TXT", "ALT", 1, 0x0F, 0x70));
 
   ASSERT_TRUE(pane.start(dir.path, kalvisto({})));
   ASSERT_TRUE(pane.wait_for("Quelldatei      : C:\\ALT.TXT")) << pane.screen();
