@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/command_mode.h"
 #include "support/fake_pc.h"
+#include "support/plain_run.h"
 #include "support/process.h"
 #include "support/settings_record.h"
 #include "support/temp_dir.h"
@@ -77,13 +78,7 @@ TEST_F(Command, WritesWhatTheDialogueWritesWithItsDefaults) {
   EXPECT_EQ(r.err, "");
   const std::string command = work.read("BRIEF.COM");
 
-  ProcessRun dialogue;
-  dialogue.program = kOut / "kalvisto";
-  dialogue.args = {"brief.txt", "dialog"};
-  dialogue.cwd = work.path;
-  dialogue.env = {"PATH=" + kOut.string() + ":/usr/bin:/bin", "TERM=dumb", "HOME=" + work.path.string()};
-  dialogue.input = "\r\r\rN";
-  ASSERT_EQ(run_process(dialogue).code, 0);
+  ASSERT_EQ(run_process(plain_run({"brief.txt", "dialog"}, "\r\r\rN", work.path)).code, 0);
   EXPECT_EQ(command, work.read("DIALOG.COM"));
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e/run_binary.h"
+#include "support/plain_run.h"
 #include "support/process.h"
 #include "support/small_disk.h"
 #include "support/temp_dir.h"
@@ -29,18 +30,6 @@ const std::string kEnter = "\r";
 // Margin and both colours as offered, then the overwrite question's "J";
 // the compression question then takes "N" at the end of the input.
 const std::string kReplace = kEnter + kEnter + kEnter + "J";
-
-ProcessRun plain_run(const std::vector<std::string>& args, const std::string& keys, const fs::path& cwd,
-                     const fs::path& program = kOut / "kalvisto") {
-  ProcessRun run;
-  run.program = program;
-  run.args = args;
-  run.cwd = cwd;
-  run.env = {"PATH=" + program.parent_path().string() + ":/usr/bin:/bin", "TERM=dumb", "HOME=" + cwd.string(),
-             "LANG=C.UTF-8"};
-  run.input = keys;
-  return run;
-}
 
 std::vector<std::string> files_in(const fs::path& dir) {
   std::vector<std::string> names;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/plain_run.h"
 #include "support/temp_dir.h"
 #include "support/tmux_pane.h"
 
@@ -20,13 +21,7 @@ class ShowInTmux : public ::testing::Test {
     for (int i = 1; i <= 200; ++i) text += "Zeile " + std::to_string(i) + " von Grüße und Rändern\n";
     text.replace(text.find("Zeile 150 von"), 13, "Zeile 150 mit dem Schatz");
     dir.write("brief.txt", text);
-    ProcessRun run;
-    run.program = kOut / "kalvisto";
-    run.args = {"brief.txt", "brief"};
-    run.cwd = dir.path;
-    run.env = {"PATH=" + kOut.string() + ":/usr/bin:/bin", "TERM=dumb", "HOME=" + dir.path.string()};
-    run.input = "\r\r\rN";
-    ASSERT_EQ(run_process(run).code, 0);
+    ASSERT_EQ(run_process(plain_run({"brief.txt", "brief"}, "\r\r\rN", dir.path)).code, 0);
     ASSERT_TRUE(dir.exists("BRIEF.COM"));
   }
   // The pager shows `text` and waits for its next key.
