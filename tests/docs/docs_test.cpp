@@ -77,7 +77,7 @@ CodeTable man_table() {
   CodeTable t;
   std::vector<std::string> lines = lines_of(TempDir::read_file(kSource / "man/kalvisto.1.in"));
   std::size_t i = 0;
-  while (i < lines.size() && lines[i] != ".SH EXITCODES") ++i;
+  while (i < lines.size() && lines[i] != ".SH R\\(:UCKGABEWERT") ++i;
   std::string code;
   for (++i; i < lines.size() && lines[i].rfind(".SH", 0) != 0; ++i) {
     if (lines[i].rfind(".TP", 0) == 0 && i + 1 < lines.size()) {
@@ -97,13 +97,13 @@ TEST(Documents, ExitCodesAgreeEverywhere) {
   ASSERT_EQ(readme.size(), 6u) << "README's table of exit codes";
   EXPECT_EQ(readme.at("3"), (std::set<std::string>{"SEGV", "BUS", "FPE", "ILL", "ABRT"}));
   EXPECT_EQ(readme.at("255"), (std::set<std::string>{"INT", "TERM", "HUP", "QUIT"}));
-  EXPECT_EQ(indented_table(TempDir::read_file(kSource / "doc/kalvisto.txt"), "Exitcodes:", "    "), readme)
+  EXPECT_EQ(indented_table(TempDir::read_file(kSource / "doc/kalvisto.txt"), "Rückgabewerte:", "    "), readme)
       << "the manual";
   EXPECT_EQ(man_table(), readme) << "the man page";
   TempDir work{false};
   RunResult help = run_binary(kOut / "kalvisto", {"--help"}, {}, work.path, "/usr/bin:/bin");
   EXPECT_EQ(help.code, 0);
-  EXPECT_EQ(indented_table(help.screen, "Exitcodes:", "  "), readme) << "--help";
+  EXPECT_EQ(indented_table(help.screen, "Rückgabewerte:", "  "), readme) << "--help";
 }
 
 // Each option as "o/output", or "/list" for one without a short form.
