@@ -17,6 +17,7 @@
 #include "platform/pc.h"
 #include "platform/pc_codes.h"
 #include "screen/colours.h"
+#include "screen/palette.h"
 #include "screen/text_placement.h"
 #include "screen/windows.h"
 #include "util/file_lookup.h"
@@ -44,11 +45,11 @@ bool is_separator(std::uint8_t c) { return c == '\\' || c == '/' || c == ':'; }
 void status_header(const Str& text, const Str& target_dir) {
   Console& con = pc().con;
   con.text_mode3();
-  con.set_attr(attr::kBlackOnGrey);
+  con.set_attr(palette::kStatusBar);
   con.clear_eol();
   con.write_glyphs("  " + text + " nach " + target_dir);  // names, drawn as their glyphs
   con.writeln();
-  con.set_attr(14);
+  con.set_attr(palette::kCompanionOutput);
   con.gotoxy(1, 2);
   con.writeln();
 }
@@ -58,14 +59,13 @@ bool memory_warning() {
   if (heap.mem_avail() >= kMemoryNeeded) return true;
   Console& con = pc().con;
   std::uint8_t saved = con.attr();
-  con.text_color(15);
-  con.text_background(3);
+  con.set_attr(palette::kWarningWindow);
   open_window("W A R N U N G!", 8, 10, 72, 17);
   centred_line(12, "Achtung: Komprimierer braucht ca. 200 KB freien Speicher!");
   centred_line(13, "Ihr Rechner hat aber nur " + format_long(heap.mem_avail()) + " von " +
                        format_long(heap.max_avail()) + " Bytes frei.");
   centred_line(14, "Soll Komprimierung trotzdem durchgeführt werden?");
-  set_foreground(14);
+  set_colours(palette::kWarningChoice);
   con.gotoxy(22, 5);
   con.write("Ihre Wahl: ");
   char answer = yes_no_prompt();
@@ -304,13 +304,13 @@ Str compress(Str stem, Str extension, const Str& target) {
 
 Str offer_compression(const Str& target) {
   Console& con = pc().con;
-  set_foreground(15);
+  set_colours(palette::kCompressionQuestion);
   con.write("Soll Datei noch komprimiert werden ");
   if (yes_no_prompt() != 'J') return {};
   if (!memory_warning()) return {};
   close_window();
   con.gotoxy(1, 7);
-  con.set_attr(15);
+  con.set_attr(palette::kReport);
 
   return compress_pager_file(target);
 }

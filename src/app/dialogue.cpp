@@ -4,12 +4,13 @@
 
 #include "app/main_flow.h"
 #include "app/settings.h"
+#include "input/colour_picker.h"
 #include "input/keys.h"
 #include "input/line_editor.h"
 #include "platform/pc.h"
 #include "platform/pc_codes.h"
-#include "screen/colour_picker.h"
 #include "screen/colours.h"
+#include "screen/palette.h"
 #include "util/format.h"
 
 namespace kal {
@@ -45,7 +46,7 @@ void source_step(int param_count, Str& source) {
     con.writeln("Kalvisto [InFile] [OutFile]");
     con.writeln(Str("Bitte Quell- und Zieldatei eingeben.") + '\n');
   }
-  set_foreground(7);
+  set_colours(palette::kQuestion);
   if (param_count == 0) {
     con.write("Quelldatei      : ");
     file_name_input(settings().source, source);
@@ -82,7 +83,7 @@ Str summary(const Str& source, const Str& target, int margin) {
   con.high_video();
   con.clear_window();
   con.writeln();
-  set_foreground(15);
+  set_colours(palette::kSummary);
   // Names whole, however long, and each character as its glyph.
   con.write("Quelldatei      : ");
   con.write_glyphs(source);
@@ -93,7 +94,7 @@ Str summary(const Str& source, const Str& target, int margin) {
   con.writeln("Rand gewählt    : " + decimal(margin));
   attribute_line("Schriftattribut : ", s.text_attr);
   attribute_line("Statusattribut  : ", s.status_attr);
-  set_foreground(14);
+  set_colours(palette::kProgress);
   Str prefix = Str::blanks(static_cast<std::size_t>(margin < 0 ? 0 : margin));
   con.writeln();
   return prefix;

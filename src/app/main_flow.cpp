@@ -13,6 +13,7 @@
 #include "input/keys.h"
 #include "platform/pc.h"
 #include "screen/colours.h"
+#include "screen/palette.h"
 #include "screen/text_placement.h"
 #include "screen/windows.h"
 #include "selftest/self_test.h"
@@ -22,6 +23,12 @@
 
 namespace kal {
 
+// The names of this run; the error exit lists the two files.
+struct RunNames {
+  Str source;
+  Str target = "noch leer!";
+};
+
 namespace {
 
 constexpr int kExitError = 1;
@@ -30,7 +37,7 @@ constexpr int kExitAbort = 2;  // also the disk-space stop
 [[noreturn]] void disk_space_stop(const DiskRoom& room) {
   Console& con = pc().con;
   close_window();
-  con.set_attr(15);
+  con.set_attr(palette::kReport);
   con.gotoxy(1, 8);
   const DiskRoomWords words = disk_room_words(room);
   con.write('\a');
@@ -54,7 +61,7 @@ void final_report(const Str& source, const Str& target, const PagerText& text, c
   close_window();
   banner();
   con.gotoxy(1, 8);
-  con.set_attr(15);
+  con.set_attr(palette::kReport);
   SearchRec rec;
   // The names go whole, however long, and each character as its glyph.
   if (pc().dos.find_first(target, kAttrAny, rec) != 0) {
@@ -83,13 +90,7 @@ void final_report(const Str& source, const Str& target, const PagerText& text, c
   }
 }
 
-// The names of this run; the error exit lists the two files.
-struct RunNames {
-  Str source;
-  Str target = "noch leer!";
-};
-
-RunNames& run_names() { return pc().state<RunNames>(); }
+RunNames& run_names() { return pc().records.run_names.get(); }
 
 }  // namespace
 
@@ -111,8 +112,7 @@ DiskRoomWords disk_room_words(const DiskRoom& room) {
 void banner() {
   Console& con = pc().con;
   con.text_mode3();
-  set_background(1);
-  set_foreground(15);
+  set_colours(palette::kBanner);
   blank_fill(1, 1, 80, 4);
   double_frame(1, 1, 80, 4);
   centred_line(2, "Kalvisto  -  Textdateien als selbstanzeigende Programme");
@@ -135,7 +135,7 @@ void error_exit(const Str& kind) {
   close_window();
   banner();
   con.gotoxy(1, 7);
-  con.set_attr(15);
+  con.set_attr(palette::kReport);
   con.writeln();
   error_tone();
   con.high_video();
@@ -206,8 +206,7 @@ void run_program(const RunOptions& options) {
   if (!file_lookup("kalvisto.doc", doc)) error_exit("Dokumentation");
 
   banner();
-  set_background(4);
-  set_foreground(14);
+  set_colours(palette::kTitleWindow);
   open_window("Dedavazar", 3, 6, 77, 22);
   con.window(6, 8, 75, 20);
   con.clear_window();

@@ -9,19 +9,17 @@
 
 namespace kal {
 
+// The record of this run and the file it came from (or goes to).
+struct SettingsState {
+  Settings record;
+  Str file_name = "KALVISTO.CFG";
+};
+
 namespace {
 
 constexpr int kOpenError = 5;  // "Datei konnte nicht geöffnet werden!"
 
-constexpr Str kFileName = "KALVISTO.CFG";
-
-// The record of this run and the file it came from (or goes to).
-struct SettingsState {
-  Settings record;
-  Str file_name = kFileName;
-};
-
-SettingsState& settings_state() { return pc().state<SettingsState>(); }
+SettingsState& settings_state() { return pc().records.settings.get(); }
 
 void put_field(Settings::Record& r, std::size_t at, const Str& s) {
   std::size_t n = std::min(s.size(), Settings::kNameField);

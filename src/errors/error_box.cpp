@@ -3,6 +3,7 @@
 #include "input/keys.h"
 #include "platform/pc.h"
 #include "screen/colours.h"
+#include "screen/palette.h"
 #include "screen/text_placement.h"
 #include "screen/windows.h"
 
@@ -33,21 +34,14 @@ void operator_error_box(int number) {
   Pc& m = pc();
   const std::uint8_t saved = m.con.attr();
   open_window("Programm-/Bedienerfehler !", 5, 13, 75, 15);
-  set_foreground(14);
-  set_background(5);
+  set_colours(palette::kErrorBox);
   m.con.clear_window();
   hide_cursor();
   // Centred on the whole screen, which is also the window's middle.
   centred_line(14, operator_error_message(number));
   m.con.flush();  // the message is up before the wait
-  m.speaker.sound(800);
-  m.clock.delay(390);
-  m.speaker.sound(500);
-  m.clock.delay(290);
-  m.speaker.sound(800);
-  m.clock.delay(390);
-  m.speaker.nosound();
-  m.clock.delay(3500);
+  error_box_signal();
+  m.clock.delay(3500);  // the message stays up
   flush_keyboard();
   underline_cursor();
   close_window();

@@ -4,6 +4,7 @@
 
 #include "platform/pc.h"
 #include "screen/colours.h"
+#include "screen/palette.h"
 #include "screen/line_input.h"
 #include "screen/windows.h"
 #include "util/format.h"
@@ -25,12 +26,12 @@
 
 namespace kal {
 
-namespace {
-
 // The exit procedure that was first before the report's handler went in.
 struct ReportChain {
   ExitProc previous_head = nullptr;
 };
+
+namespace {
 
 Str pointer_text(std::uint32_t linear) {
   return hex_digits((linear >> 4) & 0xFFFF, 4) + ':' + hex_digits(linear & 0xF, 4);
@@ -106,7 +107,7 @@ Str fault_text(int code) {
 
 void install_exit_handler() {
   ExitState& e = pc().exit;
-  pc().state<ReportChain>().previous_head = e.exit_proc;
+  pc().records.report_chain.get().previous_head = e.exit_proc;
   e.exit_proc = exit_handler;
 }
 
@@ -114,7 +115,7 @@ void exit_handler() {
   Pc& m = pc();
   const int code = m.exit.exit_code;
   if (silent(code)) {
-    m.exit.exit_proc = m.state<ReportChain>().previous_head;
+    m.exit.exit_proc = m.records.report_chain.get().previous_head;
     return;
   }
   // A file error still held in the I/O result would swallow every line
@@ -123,7 +124,7 @@ void exit_handler() {
   Console& con = m.con;
   con.text_mode3();
   con.writeln();
-  set_foreground(15);
+  set_colours(palette::kRuntimeReport);
   con.writeln("Morlan M4-Compiler v[1.1]: RunTime Error " + decimal(code) + " at " +
               pointer_text(m.exit.error_addr));
   const Str text = fault_text(code);
@@ -137,7 +138,7 @@ void exit_handler() {
   con.writeln("Max. free memory    : " + decimal(m.heap.max_avail()));
   con.writeln();
   con.write(Str("Hit the [ENTER] key to quit to system."));
-  set_foreground(13);
+  set_colours(palette::kRuntimeReportAnswer);
   read_line();
   con.writeln();
   halt(3);

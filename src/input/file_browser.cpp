@@ -10,10 +10,16 @@
 #include "platform/pc.h"
 #include "platform/pc_codes.h"
 #include "screen/colours.h"
+#include "screen/palette.h"
 #include "screen/windows.h"
 #include "util/format.h"
 
 namespace kal {
+
+// The drive shown in the frame; it stays set after the browser returns.
+struct BrowserDrive {
+  std::uint8_t letter = ' ';
+};
 
 namespace {
 
@@ -26,10 +32,7 @@ constexpr int kInnerWidth = 39;
 constexpr std::uint8_t kFileMask = 0x27;  // every ordinary file, no directories
 using key::kEnter, key::kEscape, scan::kCtrlF10, scan::kUp, scan::kDown, scan::kPgUp, scan::kPgDn;
 
-// The drive shown in the frame; it stays set after the browser returns.
-struct BrowserDrive {
-  std::uint8_t letter = ' ';
-};
+std::uint8_t& drive_letter() { return pc().records.browser_drive.get().letter; }
 
 const std::array<Str, 12> kMonths = {"Jan", "Feb", "Mär", "Apr", "Mai", "Jun",
                                      "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
@@ -161,10 +164,10 @@ class Browser {
 void Browser::draw_frame() {
   Console& c = con();
   const std::uint8_t kept = c.attr();
-  set_foreground(11);
+  set_colours(palette::kBrowserFrame);
   const Str line18 = Str::of(glyph::kHorizontal, 18);
   c.gotoxy(x_, y_);
-  c.write(Str::of(glyph::kTopLeft) + line18 + '(' + static_cast<char>(pc().state<BrowserDrive>().letter) + ')' + line18 +
+  c.write(Str::of(glyph::kTopLeft) + line18 + '(' + static_cast<char>(drive_letter()) + ')' + line18 +
           glyph::kTopRight);
   const Str inner = Str::of(glyph::kVertical) + Str::blanks(kInnerWidth) + glyph::kVertical;
   for (int i = 1; i <= rows_; ++i) {
@@ -284,15 +287,13 @@ Str Browser::navigate() {
   Console& c = con();
   for (;;) {
     const std::uint8_t kept = c.attr();
-    c.set_attr(attr::kBlackOnGrey);
+    c.set_attr(palette::kSelection);
     write_name(sel_, row_);
     c.set_attr(kept);
 
     ending_ = read_editing_key();
 
-    pc().speaker.sound(3000);  // every key gives a short click
-    write_name(sel_, row_);
-    pc().speaker.nosound();
+    key_click([&] { write_name(sel_, row_); });
 
     if (ending_.extended) {
       switch (ending_.key) {
@@ -350,18 +351,17 @@ Str Browser::run() {
   const Str entry_dir = dos.current_dir(0);
   Str result;
 
-  set_background(1);
-  set_foreground(15);
+  set_colours(palette::kBrowserWindow);
   draw_frame();
-  set_foreground(14);
+  set_colours(palette::kBrowserEntries);
 
   table_.allocate();
-  pc().state<BrowserDrive>().letter = entry_dir.empty() ? 'C' : entry_dir[0];
-  set_foreground(12);
+  drive_letter() = entry_dir.empty() ? 'C' : entry_dir[0];
+  set_colours(palette::kBrowserDrive);
   c.gotoxy(x_ + 20, y_);
-  c.write(static_cast<char>(pc().state<BrowserDrive>().letter));
-  dos.select_disk(upcase(pc().state<BrowserDrive>().letter) - 'A');
-  set_foreground(14);
+  c.write(static_cast<char>(drive_letter()));
+  dos.select_disk(upcase(drive_letter()) - 'A');
+  set_colours(palette::kBrowserEntries);
 
   Str chosen;
   do {
@@ -378,9 +378,7 @@ Str Browser::run() {
         row_ = 1;
         list_directories();
         show_page();
-        pc().speaker.sound(440);
-        pc().clock.delay(10);
-        pc().speaker.nosound();
+        folder_list_tone();
         chosen = navigate();
         // A directory that cannot be entered leaves the old one current.
         if (ending_.key != kEscape) dos.chdir(without_trailing_blanks(chosen));

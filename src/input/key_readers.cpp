@@ -7,17 +7,17 @@
 
 namespace kal {
 
-namespace {
-
-constexpr int kUserAbortCode = 2;
-
 // How the last field or list ended, and who ends the program on Escape.
 struct KeyState {
   std::uint8_t last_key = 0;
   AbortHook abort = nullptr;
 };
 
-KeyState& key_state() { return pc().state<KeyState>(); }
+namespace {
+
+constexpr int kUserAbortCode = 2;
+
+KeyState& key_state() { return pc().records.keys.get(); }
 
 }  // namespace
 

@@ -8,10 +8,9 @@
 #include "platform/pc.h"
 #include "platform/pc_codes.h"
 #include "screen/colours.h"
+#include "screen/palette.h"
 
 namespace kal {
-
-namespace {
 
 // The field colour toggle: each call switches between the editing colours
 // and the done colours, for the whole run.
@@ -19,26 +18,10 @@ struct FieldColours {
   bool editing_next = true;
 };
 
+namespace {
+
 constexpr std::size_t kShownMax = 80;  // the most text written in one go
 using key::kCtrlG, key::kBackspace, key::kEnter, key::kCtrlY, scan::kLeft, scan::kRight, scan::kInsert, scan::kDelete;
-
-void tone(int hz, int ms) {
-  pc().speaker.sound(hz);
-  pc().clock.delay(ms);
-}
-
-void insert_on_cue() {
-  tone(400, 50);
-  tone(600, 50);
-  pc().speaker.nosound();
-  block_cursor();
-}
-
-void insert_off_cue() {
-  tone(100, 50);
-  pc().speaker.nosound();
-  underline_cursor();
-}
 
 void write_field(Console& con, const Str& text, std::size_t max_len, int x, int y) {
   con.gotoxy(x, y);
@@ -119,14 +102,8 @@ class FieldView {
 }  // namespace
 
 void field_colour_toggle() {
-  bool& editing_next = pc().state<FieldColours>().editing_next;
-  if (editing_next) {
-    set_foreground(14);  // yellow on blue while editing
-    set_background(1);
-  } else {
-    set_foreground(0);  // black on light grey when done
-    set_background(15);
-  }
+  bool& editing_next = pc().records.field_colours.get().editing_next;
+  set_colours(editing_next ? palette::kFieldEditing : palette::kFieldDone);
   editing_next = !editing_next;
 }
 
@@ -201,10 +178,13 @@ Str edit_line(const Str& initial, std::uint8_t max_len, std::uint8_t x_in, std::
       if (pos < max && pos < text.size() + 1) ++pos;
     } else if (k.key == kInsert) {
       insert = !insert;
-      if (insert)
-        insert_on_cue();
-      else
-        insert_off_cue();
+      if (insert) {
+        insert_on_tone();
+        block_cursor();
+      } else {
+        insert_off_tone();
+        underline_cursor();
+      }
     } else if (k.key == kDelete) {
       if (pos <= text.size()) text.erase(pos - 1);
       if (field.whole()) con.write_glyphs(text.substr(pos - 1, kShownMax) + ' ');

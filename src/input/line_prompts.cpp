@@ -7,6 +7,7 @@
 #include "platform/pc.h"
 #include "platform/pc_codes.h"
 #include "screen/colours.h"
+#include "screen/palette.h"
 
 namespace kal {
 
@@ -14,6 +15,14 @@ namespace {
 constexpr int kHelpRow = 13;
 constexpr std::uint8_t kNameMax = 255;  // a name as long as the program's strings
 using key::kEscape, scan::kF1;
+
+// The keys a field takes, on the help row.
+void key_help(int col, const Str& text) {
+  set_colours(palette::kKeyHelp);
+  pc().con.gotoxy(col, kHelpRow);
+  pc().con.write(text);
+}
+
 }  // namespace
 
 void short_input(const Str& initial, Str& result) {
@@ -22,11 +31,9 @@ void short_input(const Str& initial, Str& result) {
   const int x = con.where_x();
   const int y = con.where_y();
 
-  set_foreground(15);
-  con.gotoxy(3, kHelpRow);
   // The two triangles are the Left and Right keys.
-  con.write("Tasten: ESC, Crtl-Y, " + Str::of(glyph::kPointerLeft) + ' ' + Str::of(glyph::kPointerRight) +
-            ", Insert, Delete, Backspace und Enter");
+  key_help(3, "Tasten: ESC, Crtl-Y, " + Str::of(glyph::kPointerLeft) + ' ' + Str::of(glyph::kPointerRight) +
+                  ", Insert, Delete, Backspace und Enter");
 
   result = edit_line(initial, 8, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y));
   if (last_key() == kEscape) user_abort_now();
@@ -34,7 +41,7 @@ void short_input(const Str& initial, Str& result) {
   con.set_attr(kept);
   con.gotoxy(x, y);
   con.clear_eol();
-  set_foreground(15);
+  set_colours(palette::kEntered);
   con.writeln(result);
   con.set_attr(kept);
 }
@@ -45,9 +52,7 @@ void file_name_input(const Str& initial, Str& result) {
   const int x = con.where_x();
   const int y = con.where_y();
 
-  con.text_color(15);
-  con.gotoxy(1, kHelpRow);
-  con.write("Tasten: ESC, Crtl-Y, Insert, DEL, Backspace, Enter, F1 : Auswählen");
+  key_help(1, "Tasten: ESC, Crtl-Y, Insert, DEL, Backspace, Enter, F1 : Auswählen");
 
   // The field reaches to column 70; a cursor beyond that still gets a
   // one-character field instead of a width that wraps below zero. A name
@@ -72,7 +77,7 @@ void file_name_input(const Str& initial, Str& result) {
 
   // The name stays on its row, as far as the field reaches: the questions
   // below keep their rows whatever its length.
-  con.text_color(15);
+  set_colours(palette::kEntered);
   con.gotoxy(x, y);
   con.clear_eol();
   con.write_glyphs(result.substr(0, static_cast<std::size_t>(columns)));

@@ -6,8 +6,6 @@
 
 namespace kal {
 
-namespace {
-
 // The mouse of one machine: none until detect mouse finds one.
 struct MouseState {
   bool present = false;
@@ -15,7 +13,9 @@ struct MouseState {
   bool arrow = false;  // the last key was an arrow made by the mouse
 };
 
-MouseState& mouse_state() { return pc().state<MouseState>(); }
+namespace {
+
+MouseState& mouse_state() { return pc().records.mouse.get(); }
 
 void read_motion_counters() { mouse_state().motion = pc().mouse.read_motion(); }
 

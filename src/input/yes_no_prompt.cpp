@@ -1,6 +1,7 @@
 // The "J/N [ ]" question; it reads the keyboard alone.
 #include "input/keys.h"
 #include "platform/pc.h"
+#include "screen/colours.h"
 #include "util/format.h"
 
 namespace kal {
@@ -22,8 +23,7 @@ std::uint8_t next_answer_key() {
 }  // namespace
 
 char yes_no_prompt() {
-  Pc& m = pc();
-  Console& con = m.con;
+  Console& con = pc().con;
   int x = con.where_x();
   int y = con.where_y();
   std::uint8_t answer = ' ';
@@ -33,11 +33,7 @@ char yes_no_prompt() {
     con.gotoxy(x + 5, y);
     answer = next_answer_key();
     con.write(static_cast<char>(answer));
-    if (answer != 'J' && answer != 'N') {
-      m.speaker.sound(440);
-      m.clock.delay(50);
-      m.speaker.nosound();
-    }
+    if (answer != 'J' && answer != 'N') refusal_tone();
   }
   return static_cast<char>(answer);
 }

@@ -1,15 +1,13 @@
 #pragma once
 // The machine the program runs on: console, devices, DOS, heap and the
-// program-end state. The host builds one in main(); tests build one from
-// fakes. Code above the platform reaches it through pc().
-#include <memory>
-#include <typeindex>
-#include <unordered_map>
-
+// program-end state, and the records the program keeps for it. The host
+// builds one in main(); tests build one from fakes. Code above the platform
+// reaches it through pc().
 #include "platform/console.h"
 #include "platform/devices.h"
 #include "platform/dos/dos.h"
 #include "platform/heap.h"
+#include "platform/machine_records.h"
 #include "platform/program_end.h"
 
 namespace kal {
@@ -35,18 +33,9 @@ struct Pc {
   ExitState exit;
 
   // What the program above the platform keeps for this machine (the window
-  // stack, the mouse, the last key, the settings, the run's names), one
-  // record of each kind, made blank on first use. It goes with the machine,
-  // so every machine starts clean.
-  template <class T>
-  T& state() {
-    std::shared_ptr<void>& slot = states_[std::type_index(typeid(T))];
-    if (!slot) slot = std::make_shared<T>();
-    return *static_cast<T*>(slot.get());
-  }
-
- private:
-  std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
+  // stack, the mouse, the last key, the settings, the run's names, ...):
+  // every record by name in machine_records.h.
+  MachineRecords records;
 };
 
 Pc& pc();

@@ -1,8 +1,9 @@
 #pragma once
-// The PC's own vocabulary, in one place: the codes of its keys, the text
-// attributes the program calls by name, and the glyphs of code page 437
-// that draw its frames and marks. Glyphs are written as the characters
-// they are and turned into their CP437 codes while compiling.
+// The PC's own vocabulary, in one place: the codes of its keys, its
+// colours and the text attributes the program calls by name, and the
+// glyphs of code page 437 that draw its frames and marks. Glyphs are
+// written as the characters they are and turned into their CP437 codes
+// while compiling.
 #include <cstdint>
 
 #include "platform/cp437.h"
@@ -46,11 +47,34 @@ inline constexpr std::uint8_t kCtrlF10 = 103;
 constexpr bool is_arrow(std::uint8_t s) { return s == kUp || s == kLeft || s == kRight || s == kDown; }
 }  // namespace scan
 
+// The sixteen colours of the text screen; the first eight are also the
+// backgrounds.
+namespace colour {
+inline constexpr std::uint8_t kBlack = 0;
+inline constexpr std::uint8_t kBlue = 1;
+inline constexpr std::uint8_t kGreen = 2;
+inline constexpr std::uint8_t kCyan = 3;
+inline constexpr std::uint8_t kRed = 4;
+inline constexpr std::uint8_t kMagenta = 5;
+inline constexpr std::uint8_t kBrown = 6;
+inline constexpr std::uint8_t kLightGrey = 7;
+inline constexpr std::uint8_t kDarkGrey = 8;
+inline constexpr std::uint8_t kLightBlue = 9;
+inline constexpr std::uint8_t kLightGreen = 10;
+inline constexpr std::uint8_t kLightCyan = 11;
+inline constexpr std::uint8_t kLightRed = 12;
+inline constexpr std::uint8_t kLightMagenta = 13;
+inline constexpr std::uint8_t kYellow = 14;
+inline constexpr std::uint8_t kWhite = 15;
+}  // namespace colour
+
 // Text attributes: foreground in bits 0-3, background in 4-6, blink in 7.
 namespace attr {
+constexpr std::uint8_t of(std::uint8_t fg, std::uint8_t bg, bool blink = false) {
+  return static_cast<std::uint8_t>((blink ? 0x80 : 0) | (bg & 7) << 4 | (fg & 15));
+}
 inline constexpr std::uint8_t kBackgroundBits = 0x70;
 inline constexpr std::uint8_t kNormal = 0x07;       // light grey on black
-inline constexpr std::uint8_t kFrame = 0x0A;        // light green on black
 inline constexpr std::uint8_t kYellow = 0x0E;       // yellow on black
 inline constexpr std::uint8_t kWhite = 0x0F;        // white on black
 inline constexpr std::uint8_t kBlackOnGrey = 0x70;  // the bars, titles and status lines

@@ -1,6 +1,9 @@
 #include "screen/colours.h"
 
+#include <initializer_list>
+
 #include "platform/pc.h"
+#include "screen/palette.h"
 #include "screen/windows.h"
 
 namespace kal {
@@ -21,6 +24,11 @@ void set_background(int c) {
   pc().con.text_background(c != 7 && mono_text_mode() ? 0 : c);
 }
 
+void set_colours(Colours c) {
+  set_foreground(c.fg);
+  if (c.bg != Colours::kKeep) set_background(c.bg);
+}
+
 // Below the 25 visible rows; the next positioning brings it back.
 void hide_cursor() { pc().con.bios_set_cursor(26, 1); }
 
@@ -37,6 +45,25 @@ void underline_cursor() {
   else
     pc().con.set_cursor_type(6, 7);
 }
+
+namespace {
+
+struct Note {
+  int hz;
+  int ms;
+};
+
+// The notes one after the other, then silence.
+void play(std::initializer_list<Note> notes) {
+  Pc& m = pc();
+  for (const Note& n : notes) {
+    m.speaker.sound(n.hz);
+    m.clock.delay(n.ms);
+  }
+  m.speaker.nosound();
+}
+
+}  // namespace
 
 void opening_sweep() {
   Pc& m = pc();
@@ -59,14 +86,23 @@ void closing_click() {
 }
 
 void error_tone() {
-  Pc& m = pc();
   // The pause belongs to the cue: where nothing can sound, it goes too.
-  if (m.speaker.audible()) m.clock.delay(300);
-  for (int hz : {1760, 880, 1760}) {
-    m.speaker.sound(hz);
-    m.clock.delay(120);
-  }
-  m.speaker.nosound();
+  if (pc().speaker.audible()) pc().clock.delay(300);
+  play({{1760, 120}, {880, 120}, {1760, 120}});
 }
+
+void insert_on_tone() { play({{400, 50}, {600, 50}}); }
+void insert_off_tone() { play({{100, 50}}); }
+void refusal_tone() { play({{440, 50}}); }
+void unknown_key_tone() { play({{440, 30}}); }
+void folder_list_tone() { play({{440, 10}}); }
+
+void key_click(const std::function<void()>& redraw) {
+  pc().speaker.sound(3000);
+  redraw();
+  pc().speaker.nosound();
+}
+
+void error_box_signal() { play({{800, 390}, {500, 290}, {800, 390}}); }
 
 }  // namespace kal

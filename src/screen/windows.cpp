@@ -6,6 +6,7 @@
 #include "platform/pc.h"
 #include "platform/pc_codes.h"
 #include "screen/colours.h"
+#include "screen/palette.h"
 #include "screen/text_placement.h"
 #include "util/format.h"
 
@@ -15,25 +16,25 @@ namespace {
 
 constexpr int kSaveCells = 4500;
 constexpr int kMaxWindows = 9;
-constexpr std::uint8_t kFrameAttr = attr::kFrame;
-constexpr std::uint8_t kTitleAttr = attr::kBlackOnGrey;
 constexpr std::int32_t kMemoryNeeded = 21234;
 
-struct Entry {
-  std::uint8_t left = 0, top = 0, right = 0, bottom = 0;  // covered area, 1-based
-  std::uint8_t cursor_col = 1, cursor_row = 1;  // saved when the next one opens
-  std::uint16_t buffer_start = 0;
-  std::uint8_t shadow = 0;
-  std::uint16_t prev_min = 0, prev_max = 0;  // the window in force before it
-};
-// The stack's size on the PC heap: the fields above, packed.
+// The stack's size on the PC heap: the fields of an entry, packed.
 constexpr std::uint32_t kStackEntryBytes = 13;
 constexpr std::uint32_t kStackBytes = kStackEntryBytes * (kMaxWindows + 1);
+
+}  // namespace
 
 // The window system of one machine. Its heap blocks are taken with the raw
 // model call and never given back: they live as long as the program, and a
 // test's next machine brings a heap of its own.
 struct WindowSystem {
+  struct Entry {
+    std::uint8_t left = 0, top = 0, right = 0, bottom = 0;  // covered area, 1-based
+    std::uint8_t cursor_col = 1, cursor_row = 1;  // saved when the next one opens
+    std::uint16_t buffer_start = 0;
+    std::uint8_t shadow = 0;
+    std::uint16_t prev_min = 0, prev_max = 0;  // the window in force before it
+  };
   bool started = false;        // the start-up has run on this machine
   std::vector<Cell> save;      // the save buffer's cells
   std::array<Entry, kMaxWindows + 1> stack{};
@@ -43,6 +44,9 @@ struct WindowSystem {
   int window_error = 0;  // the code of a window error that ended the program
 };
 
+namespace {
+
+using Entry = WindowSystem::Entry;
 
 std::uint32_t take_block(std::uint32_t bytes) {
   auto off = pc().heap.allocate(bytes);
@@ -53,7 +57,7 @@ std::uint32_t take_block(std::uint32_t bytes) {
 // The window system of this machine; one that never ran the start-up gets
 // it now.
 WindowSystem& window_system() {
-  WindowSystem& s = pc().state<WindowSystem>();
+  WindowSystem& s = pc().records.windows.get();
   if (!s.started) window_system_startup();
   return s;
 }
@@ -77,7 +81,7 @@ void recolour(int col1, int row1, bool mono) {
 }  // namespace
 
 void window_system_startup() {
-  WindowSystem& s = pc().state<WindowSystem>();
+  WindowSystem& s = pc().records.windows.get();
   s = WindowSystem{};
   s.started = true;
   take_block(kSaveCells * 2);
@@ -116,7 +120,7 @@ void memory_test() {
 void startup_memory_report(const Str& module) {
   Console& con = pc().con;
   con.text_mode3();
-  con.set_attr(15);
+  con.set_attr(palette::kReport);
   con.writeln();
   con.writeln();
   con.writeln("Run Time Error, Modul: " + module + " not enough memory to start program!");
@@ -170,18 +174,19 @@ void open_window(const Str& title, int x1, int y1, int x2, int y2) {
   }
 
   const char v = glyph::kDoubleVertical;
+  const std::uint8_t frame = palette::kWindowFrame;
   Str across = Str::of(glyph::kDoubleHorizontal, static_cast<std::size_t>(x2 - x1 - 1));
-  direct_write(x1 - 1, y1 - 1, kFrameAttr, Str::of(glyph::kDoubleTopLeft) + across + glyph::kDoubleTopRight);
-  direct_write(x1 - 1, y2 - 1, kFrameAttr, Str::of(glyph::kDoubleBottomLeft) + across + glyph::kDoubleBottomRight);
+  direct_write(x1 - 1, y1 - 1, frame, Str::of(glyph::kDoubleTopLeft) + across + glyph::kDoubleTopRight);
+  direct_write(x1 - 1, y2 - 1, frame, Str::of(glyph::kDoubleBottomLeft) + across + glyph::kDoubleBottomRight);
   for (int y = y1 + 1; y <= y2 - 1; ++y) {
-    direct_write(x1 - 1, y - 1, kFrameAttr, Str::of(v));
-    direct_write(x2 - 1, y - 1, kFrameAttr, Str::of(v));
+    direct_write(x1 - 1, y - 1, frame, Str::of(v));
+    direct_write(x2 - 1, y - 1, frame, Str::of(v));
   }
 
   Str padded = Str::of(' ') + title + ' ';
   int p = static_cast<int>(padded.size());
   int col1 = x1 + 2 + (x2 - x1 - 2) / 2 - p / 2;  // 1-based
-  direct_write(col1 - 1, y1 - 1, kTitleAttr, padded);
+  direct_write(col1 - 1, y1 - 1, palette::kWindowTitle, padded);
 
   con.window(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
   con.clear_window();
@@ -214,10 +219,10 @@ void close_window() {
 }
 
 void window_error(int code) {
-  WindowSystem& s = pc().state<WindowSystem>();
+  WindowSystem& s = pc().records.windows.get();
   s.window_error = code;
   Console& con = pc().con;
-  con.set_attr(15);
+  con.set_attr(palette::kReport);
   con.window(1, 1, 80, 25);
   con.clear_window();
   con.writeln("Programm interner Fehler!");
@@ -235,7 +240,7 @@ void window_error(int code) {
 }
 
 int last_window_error() {
-  return pc().state<WindowSystem>().window_error;
+  return pc().records.windows.get().window_error;
 }
 
 void save_snapshot(std::uint8_t* buffer) {

@@ -2,6 +2,7 @@
 
 #include "platform/pc.h"
 #include "platform/pc_codes.h"
+#include "screen/palette.h"
 #include "selftest/virus_table.h"
 #include "util/format.h"
 
@@ -57,7 +58,7 @@ void infection_report(const Str& base_name, std::uint8_t failure_kind,
   // The report sets its attributes directly: it speaks the same on a
   // monochrome screen.
   con.text_mode3();
-  con.set_attr(15);
+  con.set_attr(palette::kReport);
   if (failure_kind < std::size(kFailureLines)) {
     const FailureLine& f = kFailureLines[failure_kind];
     con.writeln(f.prefix + base_name + f.suffix);
@@ -66,7 +67,7 @@ void infection_report(const Str& base_name, std::uint8_t failure_kind,
   con.low_video();
   con.writeln("Es gibt eigentlich nur zwei Möglichkeiten für diese Fehlermeldung");
   con.writeln();
-  con.set_attr(13);
+  con.set_attr(palette::kInfectionAdvice);
   con.writeln(Str::of(kSquare) + "    Eine Virus hat das Programm befallen. (hoffentlich nicht!)");
   con.writeln("     Am besten gleich mit einem Virenchecker testen ...");
   if (size_increase > 1)
@@ -77,11 +78,11 @@ void infection_report(const Str& base_name, std::uint8_t failure_kind,
   con.writeln("     Checksumme verändert worden." + Str("\r\n"));
   con.writeln();
 
-  con.set_attr(15);
+  con.set_attr(palette::kReport);
   for (const Str& name : suspected_viruses(size_increase)) {
-    con.set_attr(143);
+    con.set_attr(palette::kVirusWarning);
     con.writeln("###### Warnung: Befall wahrscheinlich durch einen " + name + "-Virus! ######");
-    con.set_attr(15);
+    con.set_attr(palette::kReport);
   }
   con.writeln();
   con.writeln(Str::of('\a', 2));

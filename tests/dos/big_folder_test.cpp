@@ -15,46 +15,104 @@
 namespace kal::test {
 namespace {
 
-using host_names::dos_upper;
-using host_names::is_valid_83;
-using host_names::utf8_to_cp437;
-
 // ---- the rule the aliases have always followed, the slow way
+//
+// Written from what DOS does, not from the program's code, so that a fault
+// there shows: a name is turned into code page 437 one character at a time,
+// upper-cased the DOS way and held against the characters DOS allows; the
+// alias is its base name, cut to make room for "~" and a number, and its
+// extension; the lowest number not yet taken wins.
 
-bool is_83_char(unsigned char c) {
-  return c > 32 && c != 127 &&
-         std::string_view("\"*+,./:;<=>?[\\]|").find(static_cast<char>(c)) == std::string_view::npos;
-}
-
-// The host name in CP437, "_" for a character that has no code there.
-std::string lossy_cp437(std::string_view utf8) {
-  std::string out;
+// The name's characters as code page 437 codes: ASCII as itself, every
+// other character at the code from 128 up that shows it, "no code" for
+// one the code page lacks and for each byte that is no UTF-8.
+std::vector<std::optional<unsigned char>> cp437_characters(std::string_view utf8) {
+  std::vector<std::optional<unsigned char>> out;
   for (std::size_t i = 0; i < utf8.size();) {
     auto [u, n] = next_utf8(utf8, i);
-    auto cp = n ? utf8_to_cp437(utf8.substr(i, n)) : std::nullopt;
-    out += cp ? *cp : "_";
-    i += n ? n : 1;
+    if (n == 0) {
+      out.push_back(std::nullopt);
+      ++i;
+      continue;
+    }
+    i += n;
+    if (u < 0x80) {
+      out.push_back(static_cast<unsigned char>(u));
+      continue;
+    }
+    std::optional<unsigned char> code;
+    for (int c = 0x80; c <= 0xFF; ++c)
+      if (kCp437ToUnicode[static_cast<std::size_t>(c)] == u) code = static_cast<unsigned char>(c);
+    out.push_back(code);
   }
   return out;
 }
 
-std::string alias_part(std::string_view s, std::size_t max) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (out.size() == max) break;
-    if (c == ' ' || c == '.') continue;
-    out += is_83_char(c) ? static_cast<char>(dos_upper(c)) : '_';
+// Upper case the DOS way: a letter becomes its capital where code page 437
+// has one. Latin-1's small letters stand 0x20 above their capitals (÷ is
+// no letter).
+unsigned char dos_capital(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 0x20);
+  if (c < 0x80) return c;
+  const char32_t u = kCp437ToUnicode[c];
+  if (u < 0xE0 || u > 0xFE || u == 0xF7) return c;
+  for (int k = 0x80; k <= 0xFF; ++k)
+    if (kCp437ToUnicode[static_cast<std::size_t>(k)] == u - 0x20) return static_cast<unsigned char>(k);
+  return c;
+}
+
+// DOS allows in a name the letters, the digits, the codes from 128 up and
+// these marks.
+bool dos_allows(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c >= 0x80 ||
+         std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// A name that stays as it is (upper-cased): 1 to 8 characters DOS allows,
+// then perhaps a dot and 1 to 3 more; every character in code page 437.
+std::optional<std::string> kept_name(const std::string& host) {
+  std::string name;
+  for (auto c : cp437_characters(host)) {
+    if (!c) return std::nullopt;
+    name += static_cast<char>(dos_capital(*c));
   }
-  return out;
+  const std::size_t dot = name.find('.');
+  const std::string base = name.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  auto allowed = [](const std::string& part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return dos_allows(static_cast<unsigned char>(c)); });
+  };
+  if (base.empty() || base.size() > 8 || ext.size() > 3 || (dot != std::string::npos && ext.empty())) return std::nullopt;
+  if (!allowed(base) || !allowed(ext)) return std::nullopt;
+  return name;
+}
+
+// One part of an alias: blanks and dots left out, every character that DOS
+// does not allow (or that has no code) as "_", upper case, at most max.
+std::string alias_part(const std::vector<std::optional<unsigned char>>& chars, std::size_t max) {
+  std::string out;
+  for (auto c : chars) {
+    if (c == ' ' || c == '.') continue;
+    out += c && dos_allows(*c) ? static_cast<char>(dos_capital(*c)) : '_';
+  }
+  return out.substr(0, max);
 }
 
 std::string slow_alias(const std::string& host, const std::set<std::string>& taken) {
-  std::string cp = lossy_cp437(host);
-  std::string_view rest(cp);
-  rest.remove_prefix(std::min(cp.find_first_not_of('.'), cp.size()));
-  std::size_t dot = rest.rfind('.');
-  std::string base = alias_part(rest.substr(0, dot), 8);
-  std::string ext = dot == std::string_view::npos ? "" : alias_part(rest.substr(dot + 1), 3);
+  auto chars = cp437_characters(host);
+  // Dots in front are no part of the name; the last dot of the rest
+  // begins the extension.
+  auto first = std::find_if(chars.begin(), chars.end(), [](auto c) { return c != '.'; });
+  chars.erase(chars.begin(), first);
+  auto last_dot = std::find(chars.rbegin(), chars.rend(), std::optional<unsigned char>('.'));
+  std::vector<std::optional<unsigned char>> base_chars = chars, ext_chars;
+  if (last_dot != chars.rend()) {
+    const auto at = static_cast<std::size_t>(chars.rend() - last_dot - 1);
+    base_chars.assign(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(at));
+    ext_chars.assign(chars.begin() + static_cast<std::ptrdiff_t>(at) + 1, chars.end());
+  }
+  std::string base = alias_part(base_chars, 8);
+  const std::string ext = alias_part(ext_chars, 3);
   if (base.empty()) base = "_";
   for (int n = 1;; ++n) {
     std::string suffix = "~" + std::to_string(n);
@@ -68,10 +126,11 @@ std::vector<std::pair<std::string, std::string>> slow_aliases(std::vector<std::s
   std::sort(hosts.begin(), hosts.end());
   std::vector<std::pair<std::string, std::string>> out;
   std::set<std::string> taken;
+  // Every name that stays as it is is taken before any alias is given;
+  // of several spellings of one, the first in order keeps it.
   for (const std::string& h : hosts) {
-    auto cp = utf8_to_cp437(h);
-    std::string up = cp && is_valid_83(*cp) ? dos_upper(*cp) : "";
-    out.emplace_back(h, !up.empty() && taken.insert(up).second ? up : "");
+    auto kept = kept_name(h);
+    out.emplace_back(h, kept && taken.insert(*kept).second ? *kept : "");
   }
   for (auto& [h, dos] : out) {
     if (dos.empty()) taken.insert(dos = slow_alias(h, taken));
@@ -104,6 +163,10 @@ std::vector<std::string> mixed_names() {
     n.push_back("ab" + std::string(k, ' ') + ".c");
   }
   add(".bashrc_", 11, "");
+  // Dots inside the base, and the marks DOS allows and refuses.
+  for (const char* s : {"archiv.2024.tar.gz", "archiv.2024.tar.bz2", "v1.2.3", "Preis+Rabatt (neu).txt",
+                        "a;b=c[1]{x}.txt", "50% & mehr!.txt", "c++.h", "#1-@home.^_^"})
+    n.push_back(s);
   // Outside CP437, and bytes that are no UTF-8.
   add("\xE6\x97\xA5\xE6\x9C\xAC_", 12, ".txt");
   add("\xFF\xFE", 3, ".bin");

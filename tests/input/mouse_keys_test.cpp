@@ -4,7 +4,9 @@
 
 #include <optional>
 
+#include "app/settings.h"
 #include "input/keys.h"
+#include "input/line_editor.h"
 #include "input_fixture.h"
 #include "screen/windows.h"
 
@@ -155,7 +157,8 @@ namespace kal::test {
 namespace {
 
 // Each machine keeps its own state: a second machine built where the first
-// one stood starts with no mouse, no window and no last key of the first.
+// one stood starts with no mouse, no window, no last key, no settings and
+// no field colours of the first.
 TEST(MachineState, ASecondMachineStartsClean) {
   std::optional<FakePc> fake;
   fake.emplace();
@@ -163,6 +166,8 @@ TEST(MachineState, ASecondMachineStartsClean) {
   detect_mouse();
   open_window("Erste", 10, 5, 40, 12);
   set_last_key(27);
+  settings().margin = 7;
+  field_colour_toggle();  // the next toggle would give the done colours
   ASSERT_TRUE(mouse_present());
   ASSERT_EQ(window_count(), 1);
   const FakePc* first = &*fake;
@@ -173,6 +178,9 @@ TEST(MachineState, ASecondMachineStartsClean) {
   EXPECT_FALSE(mouse_present());
   EXPECT_EQ(window_count(), 0);
   EXPECT_EQ(last_key(), 0);
+  EXPECT_EQ(settings().margin, 1);
+  field_colour_toggle();
+  EXPECT_EQ(fake->machine.con.attr(), 0x1E) << "the editing colours first";
   detect_mouse();
   EXPECT_FALSE(mouse_present());
 }

@@ -1,9 +1,10 @@
-#include "screen/colour_picker.h"
+#include "input/colour_picker.h"
 
 #include "input/keys.h"
 #include "platform/pc.h"
 #include "platform/pc_codes.h"
 #include "screen/colours.h"
+#include "screen/palette.h"
 #include "screen/text_placement.h"
 #include "screen/windows.h"
 #include "util/format.h"
@@ -33,8 +34,7 @@ std::uint8_t colour_picker(std::uint8_t attr) {
   open_window("Bitte Farbe auswählen", 3, 17, 77, 23);
   int fg = attr & 15;
   int bg = (attr & attr::kBackgroundBits) >> 4;
-  set_foreground(15);
-  set_background(0);
+  set_colours(palette::kPickerWindow);
   con.clear_window();
   centred_line(18, "--Textfarben--");
   centred_line(21, "--Texthintergrundfarben--");
@@ -60,9 +60,7 @@ std::uint8_t colour_picker(std::uint8_t attr) {
       case scan::kDown: case '2': bg = (bg + 1) % 8; break;
       case key::kEscape: case key::kEnter: break;
       default:
-        pc().speaker.sound(440);
-        pc().clock.delay(30);
-        pc().speaker.nosound();
+        unknown_key_tone();
         break;
     }
   } while (key != key::kEscape && key != key::kEnter);

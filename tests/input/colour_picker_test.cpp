@@ -1,8 +1,8 @@
-#include "screen/colour_picker.h"
+#include "input/colour_picker.h"
 
 #include <vector>
 
-#include "screen_fixture.h"
+#include "screen/screen_fixture.h"
 
 namespace kal::test {
 namespace {
