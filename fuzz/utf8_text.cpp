@@ -1,8 +1,9 @@
 // The UTF-8 reading of source texts, on any bytes: the strict decoder a
-// byte at a time and a character at a time, the guess's test of valid
-// UTF-8, and the text reader's UTF-8 lines, fed whole, byte by byte and in
-// pieces of any size, as a file's reads may cut a character anywhere. Each
-// way must give the same answer, and the answer the plain reference gives.
+// byte at a time and a character at a time (whole, or cut at the end), the
+// guess's test of valid UTF-8, and the text reader's UTF-8 lines, fed
+// whole, byte by byte and in pieces of any size, as a file's reads may cut
+// a character anywhere. Each way must give the same answer, and the answer
+// the plain reference gives.
 //
 // Input: one byte that chooses the pieces, then the text.
 #include <cstdint>
@@ -65,6 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Utf8Decoder d;
   for (std::size_t i = 0; i < text.size();) {
     const Utf8Char want = utf8_char_at(text, i);
+    const Utf8Read r = read_utf8(text.data() + i, text.size() - i);
+    expect((r.kind == Utf8Read::Kind::whole) == (want.code != kUnreadable), "read_utf8 reads what the reference reads");
+    expect(r.length == want.length, "read_utf8 takes the bytes the reference takes");
+    if (r.kind == Utf8Read::Kind::whole) expect(r.code == want.code, "read_utf8 gives the reference's character");
+    expect(r.kind != Utf8Read::Kind::cut || i + r.length == text.size(), "only the end of the bytes cuts a character");
     const auto [code, length] = next_utf8(text, i);
     expect((length != 0) == (want.code != kUnreadable), "next_utf8 reads what the reference reads");
     if (length) expect(code == want.code && length == want.length, "next_utf8 gives the reference's character");

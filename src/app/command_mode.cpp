@@ -9,6 +9,7 @@
 #include "app/own_files.h"
 #include "app/pager_writer.h"
 #include "platform/dos/names.h"
+#include "platform/path_parts.h"
 #include "platform/pc.h"
 #include "selftest/infection_report.h"
 #include "selftest/self_test.h"
@@ -27,16 +28,6 @@ std::string utf8(const Str& s) { return host_names::cp437_to_utf8(s.view()); }
 
 // "11.637" without the blanks that align small figures.
 std::string thousands(std::int64_t v) { return utf8(remove_leading_blanks(format_bytes(v))); }
-
-bool is_separator(std::uint8_t c) { return c == '\\' || c == '/' || c == ':'; }
-
-// Where the folder part of a name ends (after its last separator).
-std::size_t folder_end(std::string_view name) {
-  std::size_t end = 0;
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (is_separator(static_cast<std::uint8_t>(name[i]))) end = i + 1;
-  return end;
-}
 
 // A target as the program opens it and as the report names it: the
 // folder as the user wrote it, the file name as DOS makes it.
@@ -107,7 +98,7 @@ class Command {
     }
     folder_ = *folder;
     shown_folder_ = line_.directory;
-    if (!is_separator(folder_[folder_.size() - 1])) {
+    if (!dos_name_part(folder_.view()).empty()) {  // "out", not "out/" or "C:"
       folder_ += '/';
       shown_folder_ += '/';
     }
@@ -128,9 +119,9 @@ class Command {
         return std::nullopt;
       }
       typed = *name;
-      shown_folder = line_.output.substr(0, folder_end(line_.output));
+      shown_folder = std::string(dos_folder_part(line_.output));
     } else {
-      const Str file = source.substr(file_name_start(source));
+      const Str file(dos_name_part(source.view()));
       const Str base = file.substr(0, file.find('.'));
       // A name cut to the string's length would be another file.
       if (folder_.size() + base.size() > Str::kMax) {
@@ -150,8 +141,8 @@ class Command {
         fail(given, "daraus wird kein Name, den DOS kennt; mit --output ZIEL geht es");
       return std::nullopt;
     }
-    const Str file = made->substr(file_name_start(*made));
-    return Target{typed.substr(0, file_name_start(typed)) + file, shown_folder + utf8(file)};
+    const Str file(dos_name_part(made->view()));
+    return Target{Str(dos_folder_part(typed.view())) + file, shown_folder + utf8(file)};
   }
 
   // One source; returns its exit code.

@@ -14,6 +14,7 @@
 #include "app/long_form.h"
 #include "errors/error_box.h"
 #include "input/keys.h"
+#include "platform/path_parts.h"
 #include "platform/pc.h"
 #include "platform/pc_codes.h"
 #include "screen/colours.h"
@@ -39,12 +40,10 @@ constexpr int kTooLarge = 5;
 constexpr Str kNotCompressed = "Nicht komprimiert: ";
 constexpr Str kBeyondMemory = "entpackt bräuchte die Datei mehr als 448 KB DOS-Speicher";
 
-bool is_separator(std::uint8_t c) { return c == '\\' || c == '/' || c == ':'; }
-
 // target_dir: the directory of the running compression.
 void status_header(const Str& text, const Str& target_dir) {
   Console& con = pc().con;
-  con.text_mode3();
+  con.set_colour_text_mode();
   con.set_attr(palette::kStatusBar);
   con.clear_eol();
   con.write_glyphs("  " + text + " nach " + target_dir);  // names, drawn as their glyphs
@@ -108,7 +107,7 @@ template <class Operation>
 void with_boxes(const Str& name, Operation operation) {
   Dos& dos = pc().dos;
   DosFile f;
-  dos.assign(f, name);
+  dos.bind(f, name);
   if (dos.io_result() != 0) {
     operator_error_box(5);
     return;
@@ -131,10 +130,10 @@ std::vector<std::uint8_t> read_file(const Str& name, std::int64_t most) {
   Dos& dos = pc().dos;
   std::vector<std::uint8_t> b(static_cast<std::size_t>(std::max<std::int64_t>(most, 0)));
   DosFile f;
-  dos.assign(f, name);
+  dos.bind(f, name);
   const int mode = dos.file_mode;
   dos.file_mode = 0;
-  dos.reset(f, 1);
+  dos.open(f, 1);
   dos.file_mode = mode;
   int n = dos.io_result() == 0 ? dos.block_read(f, b.data(), static_cast<int>(b.size())) : 0;
   dos.close(f);
@@ -146,8 +145,8 @@ std::vector<std::uint8_t> read_file(const Str& name, std::int64_t most) {
 bool write_file(const Str& name, const std::vector<std::uint8_t>& b) {
   Dos& dos = pc().dos;
   DosFile f;
-  dos.assign(f, name);
-  dos.rewrite(f, 1);
+  dos.bind(f, name);
+  dos.create(f, 1);
   int n = dos.io_result() == 0 ? dos.block_write(f, b.data(), static_cast<int>(b.size())) : -1;
   dos.close(f);
   return dos.io_result() == 0 && n == static_cast<int>(b.size());
@@ -178,7 +177,7 @@ class WorkFiles {
     Dos& dos = pc().dos;
     for (const Str& ext : {Str(".COM"), Str(".EXE"), Str(".OLD")}) {
       DosFile f;
-      dos.assign(f, stem_ + ext);
+      dos.bind(f, stem_ + ext);
       if (file_exists(stem_ + ext)) dos.erase(f);
       dos.clear_io_result();
     }
@@ -212,12 +211,9 @@ Str compress(Str stem, Str extension, const Str& target) {
   stem = upcase(stem);
   extension = upcase(extension);
 
-  std::size_t cut = 0;
-  for (std::size_t i = 0; i < target.size(); ++i)
-    if (is_separator(target[i])) cut = i + 1;
   // Kept whole, however long: a folder cut to a DOS field's 67 characters
   // would lead elsewhere.
-  Str target_dir = target.substr(0, cut);
+  Str target_dir(dos_folder_part(target.view()));
   const Str start_dir = dos.current_dir();
 
   Str lzexe, comtoexe;
@@ -228,10 +224,7 @@ Str compress(Str stem, Str extension, const Str& target) {
 
   // Fixed before the directory changes, so the names lead to the files.
   const Str abs_file = absolute_name(file);
-  std::size_t dir_end = 0;
-  for (std::size_t i = 0; i < abs_file.size(); ++i)
-    if (is_separator(abs_file[i])) dir_end = i + 1;
-  const Str folder = abs_file.substr(0, dir_end);
+  const Str folder(dos_folder_part(abs_file.view()));
 
   // Unpacked, the plain form and the PSP lie in DOS memory at the least;
   // the long form's header is not part of it. What the tools get: the
@@ -317,7 +310,7 @@ Str offer_compression(const Str& target) {
 
 Str compress_pager_file(const Str& target) {
   // The extension of the file name, not a ".com" among the folders.
-  std::size_t p = upcase(target).find(".COM", file_name_start(target));
+  std::size_t p = upcase(target).find(".COM", dos_name_start(target.view()));
   if (p == Str::npos) return kNotCompressed + "Nur Programme mit der Endung .COM werden gepackt!";
   return compress(target.substr(0, p), target.substr(p + 1, 3), target);
 }

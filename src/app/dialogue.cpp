@@ -65,7 +65,7 @@ int options_step() {
   Settings& s = settings();
   con.write("Länge für linken Rand (0..20) : ");
   Str text;
-  short_input(remove_blanks(format_int(s.margin)), text);
+  short_field_input(remove_blanks(format_int(s.margin)), text);
   int margin = parse_margin(text);
 
   con.write("Farbattribut für Schrift      : ");

@@ -11,6 +11,7 @@
 #include "app/settings.h"
 #include "errors/runtime_report.h"
 #include "input/keys.h"
+#include "platform/path_parts.h"
 #include "platform/pc.h"
 #include "screen/colours.h"
 #include "screen/palette.h"
@@ -99,9 +100,7 @@ DiskRoom disk_room(const Str& target, std::int64_t source_size) {
   // target: figured in 64 bits, so a huge source can never wrap round to a
   // small need.
   const Str path = full_path(target);  // "C:\OUT\BRIEF.COM"
-  std::size_t cut = path.view().rfind('\\');
-  const Str folder = cut == std::string_view::npos ? path : path.substr(0, cut <= 2 ? 3 : cut);
-  return {folder, pc().dos.disk_free_at(target), 2 * source_size + 4000};
+  return {Str(dos_folder(path.view())), pc().dos.disk_free_at(target), 2 * source_size + 4000};
 }
 
 DiskRoomWords disk_room_words(const DiskRoom& room) {
@@ -111,7 +110,7 @@ DiskRoomWords disk_room_words(const DiskRoom& room) {
 
 void banner() {
   Console& con = pc().con;
-  con.text_mode3();
+  con.set_colour_text_mode();
   set_colours(palette::kBanner);
   blank_fill(1, 1, 80, 4);
   double_frame(1, 1, 80, 4);
@@ -123,7 +122,7 @@ void user_abort() {
   Console& con = pc().con;
   pc().dos.clear_io_result();  // a pending file error would silence the message
   banner();
-  con.norm_video();
+  con.restore_normal_attr();
   con.gotoxy(1, 8);
   con.writeln("Dedavazar: Vom Benutzer abgebrochen.");
   halt(kExitAbort);

@@ -1,6 +1,7 @@
 #include "app/own_files.h"
 
 #include "app/settings.h"
+#include "platform/path_parts.h"
 #include "platform/pc.h"
 #include "util/file_lookup.h"
 #include "util/format.h"
@@ -39,8 +40,8 @@ bool OwnFiles::contains(const Str& name, bool there) const {
       if (own == id) return true;
   // The settings file a first run will make: only a name that ends like
   // it can be it, so most names need no full path.
-  const Str file = upcase(name.substr(file_name_start(name)));
-  const Str settings = upcase(settings_path_.substr(file_name_start(settings_path_)));
+  const Str file = upcase(Str(dos_name_part(name.view())));
+  const Str settings = upcase(Str(dos_name_part(settings_path_.view())));
   return file == settings && full_path(name) == settings_path_;
 }
 

@@ -25,9 +25,9 @@ PagerStub::Load PagerStub::load(const StubMark& mark) {
   Str name;
   if (!file_lookup("kalvisto.ovl", name)) return Load::not_found;
   DosFile file;
-  dos.assign(file, name);
+  dos.bind(file, name);
   if (dos.io_result() != 0) return Load::not_found;
-  dos.reset(file, 1);
+  dos.open(file, 1);
   if (dos.io_result() != 0) return Load::cannot_open;
 
   buffer_ = pc().heap.take(kStubMax);

@@ -68,11 +68,11 @@ class LineCounter {
 // ends.
 bool open_source(DosFile& source, const Str& name) {
   Dos& dos = pc().dos;
-  dos.assign(source, name);
+  dos.bind(source, name);
   if (dos.io_result() == 0) {
     const int mode = dos.file_mode;
     dos.file_mode = 0;
-    dos.reset(source, 1);
+    dos.open(source, 1);
     dos.file_mode = mode;
   }
   if (dos.io_result() == 0) return true;
@@ -84,8 +84,8 @@ bool open_source(DosFile& source, const Str& name) {
 // The new target, beside an older one, which it replaces only when whole.
 bool open_target(DosFile& target, const Str& name) {
   Dos& dos = pc().dos;
-  dos.assign(target, name);
-  dos.rewrite_replacing(target, 1);
+  dos.bind(target, name);
+  dos.create_replacing(target, 1);
   if (dos.io_result() == 0) return true;
   dos.clear_io_result();
   return false;
@@ -145,13 +145,13 @@ PagerResult write_records(DosFile& source, PagerForm& form, const PagerJob& job,
   // Until the end of the bytes, or a Ctrl-Z that ends the text.
   for (bool more = true; more && !records.failed();) {
     const int n = dos.block_read(source, piece.data(), kReadPiece);
-    if (dos.pending_io() != 0 || n <= 0) break;
+    if (dos.peek_io_result() != 0 || n <= 0) break;
     more = text.feed({piece.data(), static_cast<std::size_t>(n)}, records);
   }
-  if (dos.pending_io() == 0 && !records.failed()) text.finish(records);
+  if (dos.peek_io_result() == 0 && !records.failed()) text.finish(records);
   PagerResult result = PagerResult::done;
   if (records.failed()) result = PagerResult::target_failed;
-  if (dos.pending_io() != 0) {
+  if (dos.peek_io_result() != 0) {
     dos.clear_io_result();
     result = PagerResult::source_failed;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "errors/error_box.h"
+#include "platform/path_parts.h"
 #include "platform/pc.h"
 #include "util/file_lookup.h"
 #include "util/target_name.h"
@@ -79,8 +80,8 @@ void read_settings() {
   Dos& dos = pc().dos;
   std::uint8_t bytes[Settings::kRecordSize];
   DosFile f;
-  dos.assign(f, state.file_name);
-  dos.reset(f, 1);
+  dos.bind(f, state.file_name);
+  dos.open(f, 1);
   int n = dos.block_read(f, bytes, Settings::kRecordSize);
   dos.close(f);
   int io = dos.io_result();
@@ -96,7 +97,7 @@ void save_settings(const Str& source, const Str& target, int margin) {
   // file): the field keeps what it held. The target goes without the
   // extension of its file name; a dot among its folders stays.
   if (source.size() <= Settings::kNameField) s.source = source;
-  const std::size_t dot = target.find('.', file_name_start(target));
+  const std::size_t dot = target.find('.', dos_name_start(target.view()));
   const Str stem = target.substr(0, dot);
   if (stem.size() <= Settings::kNameField) s.target = stem;
   s.margin = static_cast<std::uint8_t>(margin & 0xFF);
@@ -108,8 +109,8 @@ void save_settings(const Str& source, const Str& target, int margin) {
   dos.clear_io_result();
   Settings::Record rec = s.encode();
   DosFile f;
-  dos.assign(f, file_name);
-  dos.rewrite_replacing(f, Settings::kRecordSize);
+  dos.bind(f, file_name);
+  dos.create_replacing(f, Settings::kRecordSize);
   bool saved = dos.io_result() == 0;
   if (saved) {
     int written = dos.block_write(f, rec.data(), 1);

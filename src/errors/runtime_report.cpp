@@ -122,7 +122,7 @@ void exit_handler() {
   // of the report, so it is taken out first.
   m.dos.clear_io_result();
   Console& con = m.con;
-  con.text_mode3();
+  con.set_colour_text_mode();
   con.writeln();
   set_colours(palette::kRuntimeReport);
   con.writeln("Morlan M4-Compiler v[1.1]: RunTime Error " + decimal(code) + " at " +

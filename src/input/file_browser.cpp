@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input/keys.h"
+#include "platform/path_parts.h"
 #include "platform/pc.h"
 #include "platform/pc_codes.h"
 #include "screen/colours.h"
@@ -118,15 +119,6 @@ bool shown_before(std::string_view a, std::string_view b) {
   return a < b;
 }
 
-// The folder part of a search pattern ("SUB\" of "SUB\*.TXT"), to find
-// one of its names again.
-Str folder_of(const Str& pattern) {
-  std::size_t cut = 0;
-  for (std::size_t i = 0; i < pattern.size(); ++i)
-    if (pattern[i] == '\\' || pattern[i] == '/' || pattern[i] == ':') cut = i + 1;
-  return pattern.substr(0, cut);
-}
-
 void overflow_notice() {
   Console& con = pc().con;
   con.write("Überlauf!");
@@ -198,7 +190,7 @@ void Browser::list_files() {
   std::stable_sort(found.begin(), found.end(),
                    [](const Listed& a, const Listed& b) { return shown_before(a.shown, b.shown); });
   const bool more = found.size() > static_cast<std::size_t>(kTableEntries);
-  const Str folder = folder_of(mask_);
+  const Str folder(dos_folder_part(mask_.view()));  // "SUB\" of "SUB\*.TXT"
   for (const Listed& l : found) {
     if (count_ == kTableEntries) break;
     SearchRec d;
@@ -232,10 +224,10 @@ void Browser::list_directories() {
   if (more) {
     // At the screen's top-left corner, where the file list's later notices
     // stand: the list window is cleared before it is shown.
-    const std::uint16_t min = c.wind_min(), max = c.wind_max();
+    const std::uint16_t min = c.packed_window_top_left(), max = c.packed_window_bottom_right();
     c.window(1, 1, Console::kCols, Console::kRows);
     overflow_notice();
-    c.set_wind(min, max);
+    c.set_packed_window(min, max);
   }
   if (count_ == 0) {
     table_.set(1, {Str(), 0, "Kein Dir"});

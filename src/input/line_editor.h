@@ -12,7 +12,9 @@ namespace kal {
 Str edit_line(const Str& initial, std::uint8_t max_len, std::uint8_t x, std::uint8_t y,
               std::uint8_t columns = 0);
 void field_colour_toggle();
-void short_input(const Str& initial, Str& result);  // at most 8, Escape aborts
+// A field of at most 8 characters with its keys shown below; Escape ends
+// the run.
+void short_field_input(const Str& initial, Str& result);
 // A name of up to 255 characters in the columns up to 70 of the window,
 // F1 opens the browser; Escape is left to the caller in the last key.
 void file_name_input(const Str& initial, Str& result);

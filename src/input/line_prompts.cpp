@@ -25,7 +25,7 @@ void key_help(int col, const Str& text) {
 
 }  // namespace
 
-void short_input(const Str& initial, Str& result) {
+void short_field_input(const Str& initial, Str& result) {
   Console& con = pc().con;
   const std::uint8_t kept = con.attr();
   const int x = con.where_x();
@@ -68,11 +68,11 @@ void file_name_input(const Str& initial, Str& result) {
   con.clear_eol();
 
   if (last_key() == kF1) {
-    const std::uint16_t min = con.wind_min();
-    const std::uint16_t max = con.wind_max();
+    const std::uint16_t min = con.packed_window_top_left();
+    const std::uint16_t max = con.packed_window_bottom_right();
     con.window(1, 1, Console::kCols, Console::kRows);
     result = file_browser("*.*", 30, 7, 12);
-    con.set_wind(min, max);
+    con.set_packed_window(min, max);
   }
 
   // The name stays on its row, as far as the field reaches: the questions

@@ -5,7 +5,7 @@
 namespace kal {
 
 namespace {
-// The window set as data (set_wind) is not checked, so every cell access
+// The window set as data (set_packed_window) is not checked, so every cell access
 // keeps to the screen itself.
 bool on_screen(int x, int y) {
   return x >= 1 && x <= Console::kCols && y >= 1 && y <= Console::kRows;
@@ -44,7 +44,7 @@ void Console::load(const Screen& s) {
   touched();
 }
 
-void Console::text_mode3() {
+void Console::set_colour_text_mode() {
   mode_ = 3;
   rows_ = kRows;  // setting a mode gives 25 rows, as on the PC
   below_.clear();
@@ -67,11 +67,11 @@ void Console::window(int x1, int y1, int x2, int y2) {
   touched();
 }
 
-void Console::set_wind(std::uint16_t min, std::uint16_t max) {
-  wx1_ = (min & 0xFF) + 1;
-  wy1_ = (min >> 8) + 1;
-  wx2_ = (max & 0xFF) + 1;
-  wy2_ = (max >> 8) + 1;
+void Console::set_packed_window(std::uint16_t top_left, std::uint16_t bottom_right) {
+  wx1_ = (top_left & 0xFF) + 1;
+  wy1_ = (top_left >> 8) + 1;
+  wx2_ = (bottom_right & 0xFF) + 1;
+  wy2_ = (bottom_right >> 8) + 1;
 }
 
 void Console::clear_rect(int x1, int y1, int x2, int y2) {

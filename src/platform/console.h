@@ -57,19 +57,19 @@ class Console {
   // blank in the normal attribute, the first 25 keep what they hold.
   void set_rows(int n);
 
-  // Set text mode 3: 25 rows, cleared, whole-screen window, normal attribute.
-  void text_mode3();
-  // BIOS byte 0040h:0049h and INT 10h 0Fh: the current video mode.
+  // Sets text mode 3, 80x25 in colour: 25 rows, cleared, whole-screen
+  // window, normal attribute.
+  void set_colour_text_mode();
+  // BIOS byte 0040h:0049h and INT 10h 0Fh: the current video mode, the
+  // mode at start-up (7 on a monochrome screen) until mode 3 is set.
   int video_mode() const { return mode_; }
-  // The recorded text mode (mode at start-up, 3 once mode 3 was set).
-  int last_mode() const { return mode_; }
 
   // Current window, 1-based inclusive; ignored unless it fits the screen.
   void window(int x1, int y1, int x2, int y2);
   // The window as data: low byte column-1, high byte row-1. No checks.
-  std::uint16_t wind_min() const { return pack(wx1_, wy1_); }
-  std::uint16_t wind_max() const { return pack(wx2_, wy2_); }
-  void set_wind(std::uint16_t min, std::uint16_t max);
+  std::uint16_t packed_window_top_left() const { return pack(wx1_, wy1_); }
+  std::uint16_t packed_window_bottom_right() const { return pack(wx2_, wy2_); }
+  void set_packed_window(std::uint16_t top_left, std::uint16_t bottom_right);
   int win_x1() const { return wx1_; }
   int win_y1() const { return wy1_; }
   int win_x2() const { return wx2_; }
@@ -101,7 +101,7 @@ class Console {
   void text_background(int c);  // bits 4-6 := c&7
   void high_video() { attr_ |= 8; }
   void low_video() { attr_ &= ~8; }
-  void norm_video() { attr_ = normal_; }
+  void restore_normal_attr() { attr_ = normal_; }
 
   // Text at the cursor: wraps, scrolls, CR LF BS BEL as on the PC.
   void write(const Str& s);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace kal {
 
@@ -27,30 +28,10 @@ class Str {
   consteval Str(const char (&lit)[N]) {  // NOLINT: implicit on purpose
     std::size_t i = 0;
     while (i + 1 < N && lit[i] != '\0') {
-      char32_t u = 0;
-      auto b = static_cast<unsigned char>(lit[i]);
-      int extra = 0;
-      if (b < 0x80) {
-        u = b;
-      } else if ((b & 0xE0) == 0xC0) {
-        u = b & 0x1F;
-        extra = 1;
-      } else if ((b & 0xF0) == 0xE0) {
-        u = b & 0x0F;
-        extra = 2;
-      } else if ((b & 0xF8) == 0xF0) {
-        u = b & 0x07;
-        extra = 3;
-      } else {
-        throw "invalid UTF-8 in a program text";
-      }
-      for (int k = 1; k <= extra; ++k) {
-        auto c = static_cast<unsigned char>(lit[i + k]);
-        if ((c & 0xC0) != 0x80) throw "invalid UTF-8 in a program text";
-        u = (u << 6) | (c & 0x3F);
-      }
-      i += 1 + extra;
-      int code = unicode_to_cp437(u);
+      const Utf8Read r = read_utf8(lit + i, N - 1 - i);
+      if (r.kind != Utf8Read::Kind::whole) throw "invalid UTF-8 in a program text";
+      i += r.length;
+      int code = unicode_to_cp437(r.code);
       if (code < 0) throw "character without a code page 437 code";
       if (len_ < kMax) buf_[len_++] = static_cast<char>(code);
     }

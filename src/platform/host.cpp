@@ -13,6 +13,7 @@
 #include "platform/dos/child_output.h"
 #include "platform/terminal/capabilities.h"
 #include "platform/host_clock.h"
+#include "platform/terminal/input_waiter.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/speaker.h"
@@ -83,9 +84,12 @@ int run_on_host(std::vector<std::string> args, const std::function<void()>& prog
   if (session.active() && !at_exit_registered) at_exit_registered = std::atexit(restore_at_exit) == 0;
 
   Dos dos(std::move(args));
-  HostClock clock;
-  HostKeyboard keyboard(STDIN_FILENO);
-  TerminalMouse mouse(terminal && caps.mouse);
+  // Every wait of the program sleeps here: the keyboard and the mouse read
+  // from it, delays sleep in it, and it has the screen drawn first.
+  InputWaiter input(STDIN_FILENO);
+  HostClock clock(input);
+  HostKeyboard keyboard(input);
+  TerminalMouse mouse(terminal && caps.mouse, terminal ? &input : nullptr);
   HostSpeaker speaker(terminal ? STDOUT_FILENO : -1);
   TerminalDisplay terminal_display(STDOUT_FILENO, monochrome, caps.shapes);
   PlainDisplay plain_display(STDOUT_FILENO);
@@ -94,34 +98,30 @@ int run_on_host(std::vector<std::string> args, const std::function<void()>& prog
   Pc machine(keyboard, mouse, clock, speaker, display, dos, monochrome ? 7 : 3);
   Pc* previous = install_pc(&machine);
 
-  auto draw_now = [&machine] { machine.con.flush(); };
-  keyboard.before_wait = draw_now;
-  clock.before_wait = draw_now;
+  input.draws(machine.con);
   clock.silent_tone = [&speaker] { return speaker.silent_tone(); };
   if (terminal) {
     // Nothing may happen unseen: while the screen cannot be shown, keys
     // typed are dropped; the hint on enlarging wakes the wait in time.
-    keyboard.screen_unseen = [&terminal_display] { return terminal_display.too_small(); };
-    keyboard.wake_at = [&terminal_display] { return terminal_display.hint_due(); };
+    input.watches(terminal_display);
     if (caps.size_request) terminal_display.ask_to_fit();
-    keyboard.set_mouse(&mouse);
-    keyboard.end_is_hang_up = true;
-    mouse.pump = [&keyboard] { keyboard.pump(0); };
-    terminal_display.poll_input = [&keyboard] { keyboard.pump(0); };
+    input.feeds(mouse);
+    input.end_is_hang_up = true;
+    terminal_display.input = &input;
     // A button held through a resize or a stop counts as released: its
     // release may have come while the screen could not be seen. A resize
     // also ends the wait for input, so a screen laid out on the
     // terminal's rows is laid out anew.
-    host::set_resize_handler([&terminal_display, &mouse, &keyboard] {
+    host::set_resize_handler([&terminal_display, &mouse, &input] {
       terminal_display.resized();
       mouse.release_held();
-      keyboard.note_resize();
+      input.note_resize();
     });
-    host::set_continue_handler([&session, &terminal_display, &mouse, &keyboard] {
+    host::set_continue_handler([&session, &terminal_display, &mouse, &input] {
       session.resume();
       terminal_display.resized();
       mouse.release_held();
-      keyboard.note_resize();  // the terminal may have changed while stopped
+      input.note_resize();  // the terminal may have changed while stopped
     });
   } else if (session.active()) {
     host::set_continue_handler([&session] { session.resume(); });

@@ -9,7 +9,7 @@
 namespace kal {
 
 namespace {
-bool mono_text_mode() { return pc().con.last_mode() == 7; }
+bool mono_text_mode() { return pc().con.video_mode() == 7; }
 }  // namespace
 
 // A monochrome screen shows every colour but black as bright white, and

@@ -16,7 +16,9 @@ namespace {
 
 constexpr int kSaveCells = 4500;
 constexpr int kMaxWindows = 9;
-constexpr std::int32_t kMemoryNeeded = 21234;
+// The free heap the program needs to start, its window buffers already
+// taken: with less, the start-up memory report ends the run.
+constexpr std::int32_t kHeapNeededToStart = 21234;
 
 // The stack's size on the PC heap: the fields of an entry, packed.
 constexpr std::uint32_t kStackEntryBytes = 13;
@@ -103,15 +105,15 @@ void window_stack_reset() {
   base.shadow = 0;
   base.cursor_col = static_cast<std::uint8_t>(con.where_x());
   base.cursor_row = static_cast<std::uint8_t>(con.where_y());
-  base.prev_min = con.wind_min();
-  base.prev_max = con.wind_max();
+  base.prev_min = con.packed_window_top_left();
+  base.prev_max = con.packed_window_bottom_right();
   s.stack[0] = base;
   video_mode_test(s);
 }
 
 void memory_test() {
   window_system();
-  if (pc().heap.mem_avail() < kMemoryNeeded) startup_memory_report("BlockMenue");
+  if (pc().heap.mem_avail() < kHeapNeededToStart) startup_memory_report("BlockMenue");
   // Ctrl-Break, direct output and no retrace wait are how this console
   // always works.
   window_stack_reset();
@@ -119,7 +121,7 @@ void memory_test() {
 
 void startup_memory_report(const Str& module) {
   Console& con = pc().con;
-  con.text_mode3();
+  con.set_colour_text_mode();
   con.set_attr(palette::kReport);
   con.writeln();
   con.writeln();
@@ -136,7 +138,7 @@ void open_window(const Str& title, int x1, int y1, int x2, int y2) {
   if (static_cast<int>(title.size()) > x2 - x1) window_error(4);
   if (x2 - x1 < 4 || y2 - y1 < 2 || x1 < 1 || y1 < 1 || x2 > 80 || y2 > 25) window_error(3);
   int cur_x = con.where_x(), cur_y = con.where_y();
-  std::uint16_t wmin = con.wind_min(), wmax = con.wind_max();
+  std::uint16_t wmin = con.packed_window_top_left(), wmax = con.packed_window_bottom_right();
   if (s.count == kMaxWindows) window_error(1);
   ++s.count;
 
@@ -213,7 +215,7 @@ void close_window() {
     con.window(top.left + 1, top.top + 1, top.right - 3, top.bottom - 2);
   else
     con.window(top.left + 1, top.top + 1, top.right - 1, top.bottom - 1);
-  con.set_wind(closed.prev_min, closed.prev_max);
+  con.set_packed_window(closed.prev_min, closed.prev_max);
   con.gotoxy(top.cursor_col, top.cursor_row);
   closing_click();
 }
@@ -266,7 +268,7 @@ void restore_snapshot(const std::uint8_t* buffer) {
   window_stack_reset();
   Console& con = pc().con;
   con.set_attr(buffer[0]);
-  con.set_wind(static_cast<std::uint16_t>(buffer[3] | (buffer[4] << 8)),
+  con.set_packed_window(static_cast<std::uint16_t>(buffer[3] | (buffer[4] << 8)),
                static_cast<std::uint16_t>(buffer[5] | (buffer[6] << 8)));
   con.gotoxy(buffer[1], buffer[2]);
   Console::Screen screen;

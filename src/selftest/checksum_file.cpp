@@ -22,14 +22,14 @@ bool read_checksum_file(const Str& path, ChecksumValues& values) {
     return false;
 
   DosFile file;
-  dos.assign(file, path);
-  dos.reset_text(file);
+  dos.bind(file, path);
+  dos.open_text(file);
   if (dos.io_result() != 0) return false;
 
   // A failed read leaves its code in the I/O result, fetched once after the
   // close; a line that was not read is empty and converts to 0.
   std::int32_t v[4];
-  for (auto& x : v) x = dos.pending_io() != 0 ? 0 : checksum_line_value(dos.read_line(file));
+  for (auto& x : v) x = dos.peek_io_result() != 0 ? 0 : checksum_line_value(dos.read_line(file));
   dos.close(file);
   if (dos.io_result() != 0) operator_error_box(15);
 

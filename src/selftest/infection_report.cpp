@@ -57,7 +57,7 @@ void infection_report(const Str& base_name, std::uint8_t failure_kind,
   Console& con = pc().con;
   // The report sets its attributes directly: it speaks the same on a
   // monochrome screen.
-  con.text_mode3();
+  con.set_colour_text_mode();
   con.set_attr(palette::kReport);
   if (failure_kind < std::size(kFailureLines)) {
     const FailureLine& f = kFailureLines[failure_kind];
@@ -86,7 +86,7 @@ void infection_report(const Str& base_name, std::uint8_t failure_kind,
   }
   con.writeln();
   con.writeln(Str::of('\a', 2));
-  con.norm_video();
+  con.restore_normal_attr();
   halt(1);
 }
 

@@ -29,7 +29,7 @@ std::int32_t wrapped_difference(std::int32_t a, std::int32_t b) {
   {
     Heap::Buffer snapshot = pc().heap.take(kSnapshotBytes);
     save_snapshot(snapshot.data());
-    pc().con.text_mode3();
+    pc().con.set_colour_text_mode();
     pc().con.writeln("/List-Funktion!");
     virus_listing();
     pc().con.writeln("Press any key to continue...");
@@ -75,8 +75,8 @@ std::uint32_t byte_sum_of(const Str& path, const SearchRec& entry) {
   if ((entry.attr & (kAttrSystem | kAttrVolume | kAttrDirectory)) != 0) return 0;
   Dos& dos = pc().dos;
   DosFile file;
-  dos.assign(file, path);
-  dos.reset(file, 1);
+  dos.bind(file, path);
+  dos.open(file, 1);
   Heap::Buffer buffer = pc().heap.take(kSumBufferBytes, kSumReadBytes);
   std::uint32_t total = 0;
   // A file that keeps growing while it is read cannot keep the sum going

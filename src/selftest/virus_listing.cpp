@@ -54,8 +54,8 @@ void virus_listing() {
   // through to its end without showing anything.
   DosFile printer;
   if (to_printer) {
-    dos.assign(printer, "LPT1");
-    dos.rewrite_text(printer);
+    dos.bind(printer, "LPT1");
+    dos.create_text(printer);
   }
   auto line = [&](const Str& s) {
     if (to_printer) {

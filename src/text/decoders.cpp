@@ -93,45 +93,19 @@ class Utf8Text final : public TextDecoder {
         *q++ = *p++;
         continue;
       }
-      const auto b = static_cast<std::uint8_t>(*p);
-      if (b >= 0xC2 && b <= 0xDF && end - p >= 2) {
-        const auto c = static_cast<std::uint8_t>(p[1]);
-        if ((c & 0xC0) == 0x80) {
-          const char32_t u = (b & 0x1Fu) << 6 | (c & 0x3Fu);
-          q = put_packed(two_bytes_[u], u, start, q);
-          p += 2;
-        } else {
-          *q++ = '?';  // broke off: the next byte starts afresh
-          ++p;
-        }
+      const Utf8Read r = read_utf8(p, static_cast<std::size_t>(end - p));
+      if (r.kind == Utf8Read::Kind::cut) {
+        q = bytewise(static_cast<std::uint8_t>(*p), p, start, q);  // goes on in the next piece, perhaps
         continue;
       }
-      const Utf8Lead l = kUtf8Leads[b];
-      if (l.count == 0) {
-        *q++ = '?';
-        ++p;
-        continue;
-      }
-      if (end - p <= l.count) {
-        q = bytewise(b, p, start, q);  // goes on in the next piece, perhaps
-        continue;
-      }
-      char32_t u = l.bits;
-      std::uint8_t lo = l.lo, hi = l.hi;
-      int k = 1;
-      for (; k <= l.count; ++k) {
-        const auto c = static_cast<std::uint8_t>(p[k]);
-        if (c < lo || c > hi) break;
-        u = u << 6 | (c & 0x3Fu);
-        lo = 0x80;
-        hi = 0xBF;
-      }
-      if (k > l.count) {
-        q = put(u, start, q);
+      if (r.kind == Utf8Read::Kind::broken) {
+        *q++ = '?';  // the byte after it starts afresh
+      } else if (r.length == 2) {
+        q = put_packed(two_bytes_[r.code], r.code, start, q);
       } else {
-        *q++ = '?';  // broke off: the byte at k starts afresh
+        q = put(r.code, start, q);
       }
-      p += k;
+      p += r.length;
     }
     return q;
   }

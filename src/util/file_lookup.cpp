@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/path_parts.h"
 #include "platform/pc.h"
 #include "util/format.h"
 
@@ -10,8 +11,6 @@ namespace kal {
 namespace {
 
 bool has_wildcard(const Str& s) { return s.find('?') != Str::npos || s.find('*') != Str::npos; }
-
-bool is_separator(std::uint8_t c) { return c == '\\' || c == '/'; }
 
 // A name the program can open: it answers the attribute query and is
 // neither a directory nor a volume label.
@@ -28,7 +27,7 @@ bool accepted(const Str& candidate) {
 Str in_folder(const Str& entry, const Str& name) {
   if (entry.size() + 1 + name.size() > Str::kMax) return {};
   Str candidate = entry;
-  if (entry.empty() || (entry[entry.size() - 1] != ':' && !is_separator(entry[entry.size() - 1])))
+  if (entry.empty() || (entry[entry.size() - 1] != ':' && !is_dos_separator(entry[entry.size() - 1])))
     candidate += '\\';
   return candidate + name;
 }
@@ -50,10 +49,10 @@ Str full_path(const Str& name) {
     drive = static_cast<char>('A' + dos.current_drive());
     rest = name;
   }
-  if (rest.empty() || !is_separator(rest[0])) {
+  if (rest.empty() || !is_dos_separator(rest[0])) {
     Str dir = dos.current_dir(drive - 'A' + 1);  // "C:\HOME\ANN" or "C:\"
     Str path = dir.size() >= 2 && dir[1] == ':' ? dir.substr(2) : dir;
-    if (path.empty() || !is_separator(path[path.size() - 1])) path += '\\';
+    if (path.empty() || !is_dos_separator(path[path.size() - 1])) path += '\\';
     rest = path + rest;
   }
   rest = ascii_upcase(rest);
@@ -61,9 +60,9 @@ Str full_path(const Str& name) {
   std::vector<Str> parts;
   std::size_t i = 0;
   while (i < rest.size()) {
-    while (i < rest.size() && is_separator(rest[i])) ++i;
+    while (i < rest.size() && is_dos_separator(rest[i])) ++i;
     std::size_t start = i;
-    while (i < rest.size() && !is_separator(rest[i])) ++i;
+    while (i < rest.size() && !is_dos_separator(rest[i])) ++i;
     if (i == start) break;
     Str part = rest.substr(start, i - start);
     if (part == Str(".")) continue;

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/path_parts.h"
 #include "platform/pc.h"
 #include "util/format.h"
 
@@ -30,15 +31,8 @@ bool names_a_device(const Str& name) {
 
 }  // namespace
 
-std::size_t file_name_start(const Str& path) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < path.size(); ++i)
-    if (path[i] == '\\' || path[i] == '/' || path[i] == ':') start = i + 1;
-  return start;
-}
-
 std::optional<Str> dos_target_name(const Str& typed) {
-  const std::size_t at = file_name_start(typed);
+  const std::size_t at = dos_name_start(typed.view());
   const Str folders = typed.substr(0, at);
   const Str name = upcase(typed.substr(at));
   for (std::size_t i = 0; i < name.size(); ++i)

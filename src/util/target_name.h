@@ -19,7 +19,4 @@ std::optional<Str> dos_target_name(const Str& typed);
 // character device, a FIFO or a socket), which no pager file may go to.
 std::optional<Str> target_name(const Str& typed);
 
-// Where the file name of a path begins: after its last "\", "/" or ":".
-std::size_t file_name_start(const Str& path);
-
 }  // namespace kal

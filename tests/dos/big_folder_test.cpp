@@ -289,10 +289,10 @@ TEST_F(BigFolderTest, ASearchUnderWayGoesOnOverTheNamesItBeganWith) {
     shown.push_back(r.name.str());
     if (shown.size() != 50) continue;
     DosFile f;
-    dos.assign(f, "ZZ NEU.TXT");
-    dos.rewrite(f, 1);
+    dos.bind(f, "ZZ NEU.TXT");
+    dos.create(f, 1);
     dos.close(f);
-    dos.assign(f, Str(std::string_view(all[60])));
+    dos.bind(f, Str(std::string_view(all[60])));
     dos.erase(f);
     ASSERT_EQ(dos.io_result(), 0);
     dos.forget_folders();
@@ -311,15 +311,15 @@ TEST_F(BigFolderTest, TheProgramsOwnChangesShowAsAFreshReadingShowsThem) {
   auto created = [](const char* name) {
     return [name](Dos& d) {
       DosFile f;
-      d.assign(f, Str(name));
-      d.rewrite(f, 1);
+      d.bind(f, Str(name));
+      d.create(f, 1);
       d.close(f);
     };
   };
   auto renamed = [](const char* from, const char* to) {
     return [from, to](Dos& d) {
       DosFile f;
-      d.assign(f, Str(from));
+      d.bind(f, Str(from));
       d.rename(f, Str(to));
     };
   };
@@ -330,7 +330,7 @@ TEST_F(BigFolderTest, TheProgramsOwnChangesShowAsAFreshReadingShowsThem) {
       {"truncate a file there", created("NOTES")},
       {"erase the holder of ~3", [](Dos& d) {
          DosFile f;
-         d.assign(f, "FILE_W~3.TXT");
+         d.bind(f, "FILE_W~3.TXT");
          d.erase(f);
        }},
       {"rename a long name to a short one", renamed("FILE_W~4.TXT", "VIER.TXT")},

@@ -113,9 +113,9 @@ class PrinterTest : public ExecTest {
   }
   int print(const std::vector<std::string>& lines) {
     DosFile lpt;
-    dos.assign(lpt, "LPT1");
-    dos.rewrite_text(lpt);
-    EXPECT_EQ(dos.pending_io(), 0);
+    dos.bind(lpt, "LPT1");
+    dos.create_text(lpt);
+    EXPECT_EQ(dos.peek_io_result(), 0);
     for (const auto& l : lines) dos.writeln_text(lpt, Str(std::string_view(l)));
     dos.close(lpt);
     return dos.io_result();
@@ -140,8 +140,8 @@ TEST_F(PrinterTest, WithoutASpoolerThePrinterIsSwitchedOff) {
   fs::create_directory(dir_ / "empty");
   ScopedEnv path("PATH", (dir_ / "empty").c_str());
   DosFile lpt;
-  dos.assign(lpt, "LPT1");
-  dos.rewrite_text(lpt);
+  dos.bind(lpt, "LPT1");
+  dos.create_text(lpt);
   EXPECT_EQ(dos.io_result(), 0);
   dos.writeln_text(lpt, "Zeile");
   EXPECT_EQ(dos.io_result(), 160);

@@ -12,19 +12,19 @@ class FileRulesTest : public DosTest {};
 
 TEST_F(FileRulesTest, IoResultIsOneCellFetchedAndReset) {
   DosFile f;
-  dos.assign(f, "missing.txt");
-  dos.reset_text(f);
-  EXPECT_EQ(dos.pending_io(), kErrFileNotFound);
-  dos.assign(f, "nodir\\missing.txt");
-  dos.reset(f, 1);  // a later failure overwrites the earlier one
+  dos.bind(f, "missing.txt");
+  dos.open_text(f);
+  EXPECT_EQ(dos.peek_io_result(), kErrFileNotFound);
+  dos.bind(f, "nodir\\missing.txt");
+  dos.open(f, 1);  // a later failure overwrites the earlier one
   EXPECT_EQ(dos.io_result(), kErrPathNotFound);
   EXPECT_EQ(dos.io_result(), 0);
 
   write("ok.txt", "x");
-  dos.assign(f, "missing.txt");
-  dos.reset_text(f);
-  dos.assign(f, "ok.txt");
-  dos.reset_text(f);  // a success leaves the earlier failure standing
+  dos.bind(f, "missing.txt");
+  dos.open_text(f);
+  dos.bind(f, "ok.txt");
+  dos.open_text(f);  // a success leaves the earlier failure standing
   EXPECT_EQ(dos.io_result(), kErrFileNotFound);
   dos.close(f);
 }
@@ -32,10 +32,10 @@ TEST_F(FileRulesTest, IoResultIsOneCellFetchedAndReset) {
 TEST_F(FileRulesTest, PendingResultStopsTextReadsAndWrites) {
   write("in.txt", "first\r\nsecond\r\n");
   DosFile in, out;
-  dos.assign(in, "in.txt");
-  dos.reset_text(in);
-  dos.assign(out, "out.txt");
-  dos.rewrite_text(out);
+  dos.bind(in, "in.txt");
+  dos.open_text(in);
+  dos.bind(out, "out.txt");
+  dos.create_text(out);
   ASSERT_EQ(dos.io_result(), 0);
 
   dos.set_io(kErrDiskRead);
@@ -54,7 +54,7 @@ TEST_F(FileRulesTest, PendingResultStopsTextReadsAndWrites) {
 
 TEST_F(FileRulesTest, FilesNotOpenFailWith103AndMoveNothing) {
   DosFile f;
-  dos.assign(f, "x.bin");
+  dos.bind(f, "x.bin");
   char buf[16];
   EXPECT_EQ(dos.block_read(f, buf, 4), 0);
   EXPECT_EQ(dos.io_result(), kErrNotOpen);
@@ -72,11 +72,11 @@ TEST_F(FileRulesTest, FilesNotOpenFailWith103AndMoveNothing) {
 
   // The wrong direction of a text file.
   write("in.txt", "a");
-  dos.assign(f, "in.txt");
-  dos.reset_text(f);
+  dos.bind(f, "in.txt");
+  dos.open_text(f);
   dos.writeln_text(f, "x");
   EXPECT_EQ(dos.io_result(), kErrNotOutput);
-  dos.rewrite_text(f);
+  dos.create_text(f);
   dos.read_line(f);
   EXPECT_EQ(dos.io_result(), kErrNotInput);
   dos.close(f);
@@ -84,8 +84,8 @@ TEST_F(FileRulesTest, FilesNotOpenFailWith103AndMoveNothing) {
 
 TEST_F(FileRulesTest, RecordsMovedAreCounted) {
   DosFile f;
-  dos.assign(f, "data.bin");
-  dos.rewrite(f, 10);
+  dos.bind(f, "data.bin");
+  dos.create(f, 10);
   std::string bytes(25, 'r');
   EXPECT_EQ(dos.block_write(f, bytes.data(), 2), 2);
   dos.close(f);
@@ -94,13 +94,13 @@ TEST_F(FileRulesTest, RecordsMovedAreCounted) {
 
   write("data.bin", std::string(25, 'q'));
   char buf[64] = {};
-  dos.reset(f, 10);
+  dos.open(f, 10);
   EXPECT_EQ(dos.block_read(f, buf, 5), 2);  // two whole records, the part of a third is read
   EXPECT_EQ(buf[24], 'q');
   EXPECT_EQ(dos.block_read(f, buf, 5), 0);
   dos.close(f);
 
-  dos.reset(f, 1);
+  dos.open(f, 1);
   EXPECT_EQ(dos.block_read(f, buf, 64), 25);
   EXPECT_EQ(dos.io_result(), 0);
   dos.close(f);
@@ -111,11 +111,11 @@ TEST_F(FileRulesTest, ReadOnlyFilesOpenForReadingOnly) {
   write("ro.exe", "MZ");
   fs::permissions(dir_ / "ro.exe", fs::perms::owner_read);
   DosFile f;
-  dos.assign(f, "RO.EXE");
+  dos.bind(f, "RO.EXE");
   for (int mode : {2, 0}) {
     SCOPED_TRACE(mode);
     dos.file_mode = mode;
-    dos.reset(f, 1);
+    dos.open(f, 1);
     ASSERT_EQ(dos.io_result(), 0);
     char buf[2];
     EXPECT_EQ(dos.block_read(f, buf, 2), 2);
@@ -125,15 +125,15 @@ TEST_F(FileRulesTest, ReadOnlyFilesOpenForReadingOnly) {
     EXPECT_EQ(dos.io_result(), 0);
   }
   dos.file_mode = 2;
-  dos.reset_text(f);
+  dos.open_text(f);
   EXPECT_EQ(dos.io_result(), 0);
   dos.close(f);
   using Open = void (Dos::*)(DosFile&);
-  for (Open writing : {Open(&Dos::rewrite_text), Open(&Dos::append_text)}) {
+  for (Open writing : {Open(&Dos::create_text), Open(&Dos::append_text)}) {
     (dos.*writing)(f);
     EXPECT_EQ(dos.io_result(), kErrAccessDenied);
   }
-  dos.rewrite(f, 1);
+  dos.create(f, 1);
   EXPECT_EQ(dos.io_result(), kErrAccessDenied);
   dos.erase(f);
   EXPECT_EQ(dos.io_result(), kErrAccessDenied);
@@ -149,8 +149,8 @@ TEST_F(FileRulesTest, RunningProgramOpensForReadingItsBytes) {
   std::string exe = fs::read_symlink("/proc/self/exe").string();
   Str self = dos.dos_path(exe);
   DosFile f;
-  dos.assign(f, self);
-  dos.reset(f, 1);
+  dos.bind(f, self);
+  dos.open(f, 1);
   ASSERT_EQ(dos.io_result(), 0);
   char head[4];
   EXPECT_EQ(dos.block_read(f, head, 4), 4);
@@ -177,19 +177,19 @@ TEST_F(FileRulesTest, WhatIsNoPlainFileIsRefusedWithoutWaiting) {
 
   using Open = void (Dos::*)(DosFile&);
   const std::pair<const char*, Open> opens[] = {
-      {"reset_text", &Dos::reset_text}, {"rewrite_text", &Dos::rewrite_text}, {"append_text", &Dos::append_text}};
+      {"open_text", &Dos::open_text}, {"create_text", &Dos::create_text}, {"append_text", &Dos::append_text}};
   for (const char* name : {"SUB", "PIPE", "SOCK", "/dev/null", "/dev/zero"}) {
     DosFile f;
-    dos.assign(f, Str(std::string_view(name)));
+    dos.bind(f, Str(std::string_view(name)));
     for (auto& [what, open] : opens) {
       SCOPED_TRACE(std::string(name) + " " + what);
       (dos.*open)(f);
       EXPECT_EQ(dos.io_result(), kErrAccessDenied);
       EXPECT_FALSE(f.is_open());
     }
-    dos.reset(f, 1);
+    dos.open(f, 1);
     EXPECT_EQ(dos.io_result(), kErrAccessDenied) << name;
-    dos.rewrite(f, 1);
+    dos.create(f, 1);
     EXPECT_EQ(dos.io_result(), kErrAccessDenied) << name;
   }
   EXPECT_TRUE(fs::is_directory(dir_ / "sub"));
@@ -199,13 +199,13 @@ TEST_F(FileRulesTest, WhatIsNoPlainFileIsRefusedWithoutWaiting) {
 
 TEST_F(FileRulesTest, NulSwallowsWritesAndReadsNothing) {
   DosFile f;
-  dos.assign(f, "C:\\NUL");
-  dos.rewrite_text(f);
+  dos.bind(f, "C:\\NUL");
+  dos.create_text(f);
   dos.writeln_text(f, "gone");
   dos.close(f);
   EXPECT_EQ(dos.io_result(), 0);
-  dos.assign(f, "nul.txt");
-  dos.reset_text(f);
+  dos.bind(f, "nul.txt");
+  dos.open_text(f);
   EXPECT_TRUE(dos.eof(f));
   dos.close(f);
   EXPECT_EQ(dos.io_result(), 0);
@@ -214,15 +214,15 @@ TEST_F(FileRulesTest, NulSwallowsWritesAndReadsNothing) {
 
 TEST_F(FileRulesTest, CreatedFilesKeepTheSpellingGiven) {
   DosFile f;
-  dos.assign(f, "Mein Brief.COM");
-  dos.rewrite(f, 1);
+  dos.bind(f, "Mein Brief.COM");
+  dos.create(f, 1);
   dos.close(f);
   EXPECT_EQ(dos.io_result(), 0);
   EXPECT_TRUE(exists("Mein Brief.COM"));
   // Written again under another letter case, it is the same file.
   write("out.com", "old");
-  dos.assign(f, "OUT.COM");
-  dos.rewrite_text(f);
+  dos.bind(f, "OUT.COM");
+  dos.create_text(f);
   dos.write_text(f, "new");
   dos.close(f);
   EXPECT_EQ(read("out.com"), "new");
@@ -250,7 +250,7 @@ TEST_F(FileRulesTest, EraseAndRename) {
   };
   for (const Case& c : renames) {
     SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
-    dos.assign(f, Str(std::string_view(c.from)));
+    dos.bind(f, Str(std::string_view(c.from)));
     dos.rename(f, Str(std::string_view(c.to)));
     EXPECT_EQ(dos.io_result(), c.result);
     if (c.result == 0) {
@@ -265,7 +265,7 @@ TEST_F(FileRulesTest, EraseAndRename) {
       {"SUB", kErrAccessDenied}, {"*.COM", kErrFileNotFound}};
   for (auto& [name, result] : erases) {
     SCOPED_TRACE(name);
-    dos.assign(f, Str(std::string_view(name)));
+    dos.bind(f, Str(std::string_view(name)));
     dos.erase(f);
     EXPECT_EQ(dos.io_result(), result);
   }

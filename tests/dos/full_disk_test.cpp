@@ -24,8 +24,8 @@ TEST_F(FullDisk, TheWriteThatPassesTheLimitFails) {
   setrlimit(RLIMIT_FSIZE, &small);
 
   DosFile f;
-  dos.assign(f, "full.bin");
-  dos.rewrite(f, 1);
+  dos.bind(f, "full.bin");
+  dos.create(f, 1);
   int failed_at = -1;
   for (int k = 0; k < 12 && failed_at < 0; ++k) {
     std::vector<std::uint8_t> bytes = pattern(200 * 1024, k);

@@ -53,15 +53,15 @@ class FullDiskTest : public DosTest {
 
 TEST_F(FullDiskTest, WritesThatDoNotFitAreWriteErrors) {
   DosFile f;
-  dos.assign(f, "text.txt");
-  dos.rewrite_text(f);
-  for (int i = 0; i < 1000 && dos.pending_io() == 0; ++i) dos.writeln_text(f, Str::of('t', 98));
+  dos.bind(f, "text.txt");
+  dos.create_text(f);
+  for (int i = 0; i < 1000 && dos.peek_io_result() == 0; ++i) dos.writeln_text(f, Str::of('t', 98));
   dos.close(f);
   EXPECT_EQ(dos.io_result(), kErrDiskWrite);
 
   std::string block(4000, 'b');
-  dos.assign(f, "data.bin");
-  dos.rewrite(f, 1000);
+  dos.bind(f, "data.bin");
+  dos.create(f, 1000);
   EXPECT_EQ(dos.block_write(f, block.data(), 4), 4);
   EXPECT_EQ(dos.block_write(f, block.data(), 4), 4);
   EXPECT_LT(dos.block_write(f, block.data(), 4), 4);  // never a quietly short file

@@ -124,8 +124,8 @@ TEST_F(HostNamesTest, ARunsFoldersAnswerAsAFreshReadingDoes) {
 
   // The program's own file, found under any spelling.
   DosFile f;
-  dos.assign(f, "New.txt");
-  dos.rewrite(f, 1);
+  dos.bind(f, "New.txt");
+  dos.create(f, 1);
   dos.close(f);
   ASSERT_EQ(dos.io_result(), 0);
   all_as_fresh("after the program made a file");

@@ -25,8 +25,8 @@ class Replacing : public DosTest {
   }
   // Opens the new file for name and writes bytes into it.
   void start(DosFile& f, const Str& name, const std::string& bytes) {
-    dos.assign(f, name);
-    dos.rewrite_replacing(f, 1);
+    dos.bind(f, name);
+    dos.create_replacing(f, 1);
     ASSERT_EQ(dos.io_result(), 0);
     ASSERT_EQ(dos.block_write(f, bytes.data(), static_cast<int>(bytes.size())), static_cast<int>(bytes.size()));
     ASSERT_EQ(dos.io_result(), 0);
@@ -71,8 +71,8 @@ TEST_F(Replacing, AnUncommittedFileLeavesNothing) {
     std::function<void(Dos&, DosFile&)> end;
   } cases[] = {
       {"closed", [](Dos& d, DosFile& f) { d.close(f); }},
-      {"bound anew", [](Dos& d, DosFile& f) { d.assign(f, "OTHER.COM"); }},
-      {"opened anew", [](Dos& d, DosFile& f) { d.rewrite_replacing(f, 1); }},
+      {"bound anew", [](Dos& d, DosFile& f) { d.bind(f, "OTHER.COM"); }},
+      {"opened anew", [](Dos& d, DosFile& f) { d.create_replacing(f, 1); }},
       {"gone out of scope", nullptr},
   };
   for (const Case& c : cases) {
@@ -146,8 +146,8 @@ TEST_F(Replacing, WhatMayNotBeReplacedIsRefusedAndStays) {
   };
   for (auto& c : cases) {
     DosFile f;
-    dos.assign(f, Str(std::string_view(c.name)));
-    dos.rewrite_replacing(f, 1);
+    dos.bind(f, Str(std::string_view(c.name)));
+    dos.create_replacing(f, 1);
     EXPECT_EQ(dos.io_result(), c.code) << c.name;
     EXPECT_FALSE(f.is_open()) << c.name;
   }
@@ -160,8 +160,8 @@ TEST_F(Replacing, WhatMayNotBeReplacedIsRefusedAndStays) {
   fs::permissions(dir_, fs::perms(0777));
   int code = as_other_user([this] {
     DosFile f;
-    dos.assign(f, "SCHUTZ.COM");
-    dos.rewrite_replacing(f, 1);
+    dos.bind(f, "SCHUTZ.COM");
+    dos.create_replacing(f, 1);
     return dos.io_result() == kErrAccessDenied && !f.is_open();
   });
   EXPECT_EQ(code, 0);
@@ -184,8 +184,8 @@ TEST_F(Replacing, AFullDiskFailsTheWriteAndKeepsTheOldFile) {
   ASSERT_EQ(statvfs(disk.path.c_str(), &before), 0);
   const Str name = host_names::dos_form((disk / "OUT.COM").string());
   DosFile f;
-  dos.assign(f, name);
-  dos.rewrite_replacing(f, 1);
+  dos.bind(f, name);
+  dos.create_replacing(f, 1);
   ASSERT_EQ(dos.io_result(), 0);
   std::string chunk(64 * 1024, 'x');
   int failed = 0;
@@ -207,7 +207,7 @@ TEST_F(Replacing, RenamingOverAFileKeepsItsSpellingAndPermissions) {
   fs::permissions(dir_ / "brief.com", fs::perms(0604));
   write("KV000001.EXE", "packed");
   DosFile f;
-  dos.assign(f, "KV000001.EXE");
+  dos.bind(f, "KV000001.EXE");
   dos.rename_replacing(f, "BRIEF.COM");
   EXPECT_EQ(dos.io_result(), 0);
   EXPECT_EQ(files(), std::vector<std::string>{"brief.com"});
@@ -228,7 +228,7 @@ TEST_F(Replacing, ReservedNamesAreNewEachTimeAndGoWhenErased) {
       std::string host = std::string(stem.view()) + ext;
       EXPECT_EQ(fs::file_size(dir_ / host), 0u) << host;
       DosFile f;
-      dos.assign(f, stem + Str(std::string_view(ext)));
+      dos.bind(f, stem + Str(std::string_view(ext)));
       dos.erase(f);
       EXPECT_EQ(dos.io_result(), 0);
     }

@@ -13,8 +13,8 @@ class TextFileTest : public DosTest {
   std::vector<std::string> lines_of(const std::string& bytes, std::size_t most = 100) {
     write("in.txt", bytes);
     DosFile f;
-    dos.assign(f, "IN.TXT");
-    dos.reset_text(f);
+    dos.bind(f, "IN.TXT");
+    dos.open_text(f);
     EXPECT_EQ(dos.io_result(), 0);
     std::vector<std::string> out;
     while (!dos.eof(f) && out.size() < most) out.push_back(dos.read_line(f).str());
@@ -104,8 +104,8 @@ TEST_F(TextFileTest, ManyLoadsOfMixedLines) {
 
 TEST_F(TextFileTest, WritingUsesCrLf) {
   DosFile f;
-  dos.assign(f, "out.txt");
-  dos.rewrite_text(f);
+  dos.bind(f, "out.txt");
+  dos.create_text(f);
   dos.write_text(f, "Zeile ");
   dos.writeln_text(f, "eins");
   dos.writeln_text(f);
@@ -117,8 +117,8 @@ TEST_F(TextFileTest, WritingUsesCrLf) {
 
 TEST_F(TextFileTest, LargeOutputGoesThroughTheBuffer) {
   DosFile f;
-  dos.assign(f, "big.txt");
-  dos.rewrite_text(f);
+  dos.bind(f, "big.txt");
+  dos.create_text(f);
   Str line = Str::of('x', 78);
   for (int i = 0; i < 20000; ++i) dos.writeln_text(f, line);
   dos.close(f);
@@ -145,7 +145,7 @@ TEST_F(TextFileTest, AppendCutsAtTheFirstCtrlZOfTheLast128Bytes) {
     SCOPED_TRACE(c.what);
     write("log.txt", c.before);
     DosFile f;
-    dos.assign(f, "LOG.TXT");
+    dos.bind(f, "LOG.TXT");
     dos.append_text(f);
     dos.writeln_text(f, "NEU");
     dos.close(f);
@@ -153,7 +153,7 @@ TEST_F(TextFileTest, AppendCutsAtTheFirstCtrlZOfTheLast128Bytes) {
     EXPECT_EQ(read("log.txt"), c.after);
   }
   DosFile f;
-  dos.assign(f, "missing.txt");
+  dos.bind(f, "missing.txt");
   dos.append_text(f);
   EXPECT_EQ(dos.io_result(), kErrFileNotFound);
   EXPECT_FALSE(exists("missing.txt"));

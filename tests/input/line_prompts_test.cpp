@@ -27,7 +27,7 @@ TEST_F(Prompts, ShortInputEditsEightCharactersUnderItsHelpLine) {
   con().gotoxy(20, 10);
   fake.keys.type("123456789" + kEnter);
   Str result;
-  short_input(Str("old"), result);
+  short_field_input(Str("old"), result);
   EXPECT_EQ(result, Str("old12349"));  // the field holds 8
 
   const std::string help = "Tasten: ESC, Crtl-Y, \x11 \x10, Insert, Delete, Backspace und Enter";
@@ -47,7 +47,7 @@ TEST_F(Prompts, EscapeInTheShortInputAbortsTheRun) {
   con().gotoxy(20, 10);
   fake.keys.type("ab" + kEsc);
   Str result;
-  EXPECT_EQ(fake.run([&] { short_input(Str(), result); }), 2);
+  EXPECT_EQ(fake.run([&] { short_field_input(Str(), result); }), 2);
   EXPECT_EQ(result, Str("ab"));
 }
 

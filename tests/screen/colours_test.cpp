@@ -34,7 +34,7 @@ TEST(ColourSetters, ColourAndMonochromeTables) {
 
 TEST(ColourSetters, MonochromeRuleFollowsTheRecordedTextMode) {
   FakePc machine({"/usr/bin/kalvisto"}, 7);
-  machine.machine.con.text_mode3();  // the program set colour mode 3
+  machine.machine.con.set_colour_text_mode();  // the program set colour mode 3
   set_foreground(4);
   set_background(1);
   EXPECT_EQ(machine.machine.con.attr(), 0x14);

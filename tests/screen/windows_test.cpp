@@ -292,7 +292,7 @@ TEST_F(WindowTest, SnapshotRoundTripBringsBackScreenWindowCursorAttribute) {
   EXPECT_EQ(buffer[7], 'A');
   EXPECT_EQ(buffer[8], 1);
 
-  con().text_mode3();
+  con().set_colour_text_mode();
   con().write(Str("something else"));
   restore_snapshot(buffer.data());
   EXPECT_EQ(view(), before);

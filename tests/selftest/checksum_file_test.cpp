@@ -123,7 +123,7 @@ TEST_F(ChecksumFileRead, LinesOfTheFile) {
     EXPECT_EQ(v.length, c.expected.length) << c.text;
     EXPECT_EQ(v.stamp, c.expected.stamp) << c.text;
     EXPECT_EQ(v.overlay_length, c.expected.overlay_length) << c.text;
-    EXPECT_EQ(fake().dos.pending_io(), 0);
+    EXPECT_EQ(fake().dos.peek_io_result(), 0);
   }
   // No read failed, so no operator error box was shown.
   EXPECT_EQ(fake().clock.now_ms(), 0u);
@@ -140,7 +140,7 @@ TEST_F(ChecksumFileRead, WhatDoesNotOpen) {
   // not open.
   ASSERT_EQ(mkfifo((dir_ / "KALVISTO.XXX").c_str(), 0644), 0);
   EXPECT_FALSE(read_checksum_file("KALVISTO.XXX", v));
-  EXPECT_EQ(fake().dos.pending_io(), 0);
+  EXPECT_EQ(fake().dos.peek_io_result(), 0);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST_F(SelfTest, PassesForProgramsOfEverySize) {
     EXPECT_TRUE(screen_blank()) << n;
     EXPECT_EQ(fake().machine.heap.mem_avail(), free_before) << n;
     EXPECT_TRUE(fake().speaker.tones.empty()) << n;
-    EXPECT_EQ(fake().dos.pending_io(), 0);
+    EXPECT_EQ(fake().dos.peek_io_result(), 0);
   }
 }
 
@@ -308,7 +308,7 @@ TEST_F(FileByteSum, SumsAndRefusals) {
   ASSERT_EQ(mkfifo((dir_ / "PIPE").c_str(), 0644), 0);
   EXPECT_EQ(file_byte_sum("PIPE"), 0u);
   EXPECT_TRUE(fake().speaker.tones.empty());
-  EXPECT_EQ(fake().dos.pending_io(), 0);
+  EXPECT_EQ(fake().dos.peek_io_result(), 0);
 }
 
 // Every way of summing gives the sum of the bytes one by one, for each

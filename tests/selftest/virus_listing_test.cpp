@@ -229,7 +229,7 @@ TEST_F(VirusListing, PrintedRows) {
   f.machine.con.flush();
   unsetenv("KAL_FAKE_LP_OUT");
 
-  EXPECT_EQ(f.dos.pending_io(), 0);
+  EXPECT_EQ(f.dos.peek_io_result(), 0);
   EXPECT_EQ(f.keys.reads_after_end, 0);  // no pause waited
   EXPECT_TRUE(recorder.pauses().empty());
   EXPECT_FALSE(listed_on_screen());
@@ -258,7 +258,7 @@ TEST_F(VirusListing, PrinterSwitchedOff) {
   f.keys.type("y");
   virus_listing();
   f.machine.con.flush();
-  EXPECT_NE(f.dos.pending_io(), 0);
+  EXPECT_NE(f.dos.peek_io_result(), 0);
   const Frame& end = recorder.frames.back();
   EXPECT_EQ(end.rows[2], "Listing to printer (y/N)");
   for (int y = 3; y < 25; ++y) EXPECT_EQ(end.rows[y], "") << y;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/utf8.h"
 #include "support/process.h"
 
 namespace kal::test {
@@ -92,11 +93,7 @@ class TmuxPane {
     std::string line = row(r), out;
     int col = 0;
     for (std::size_t i = 0; i < line.size();) {
-      std::size_t n = 1;
-      unsigned char c = static_cast<unsigned char>(line[i]);
-      if (c >= 0xF0) n = 4;
-      else if (c >= 0xE0) n = 3;
-      else if (c >= 0xC0) n = 2;
+      const std::size_t n = read_utf8(line.data() + i, line.size() - i).length;
       ++col;
       if (col >= from && col <= to) out += line.substr(i, n);
       i += n;

@@ -132,8 +132,8 @@ TEST(Console, WindowOutsideTheScreenIsIgnored) {
   s.con.window(1, 1, 80, 25);
   EXPECT_EQ(s.con.where_x(), 1);
   EXPECT_EQ(s.con.where_y(), 1);
-  EXPECT_EQ(s.con.wind_min(), 0x0000);
-  EXPECT_EQ(s.con.wind_max(), 0x184F);
+  EXPECT_EQ(s.con.packed_window_top_left(), 0x0000);
+  EXPECT_EQ(s.con.packed_window_bottom_right(), 0x184F);
 }
 
 TEST(Console, GotoxyKeepsToTheWindow) {
@@ -196,7 +196,7 @@ TEST(Console, InsertAndDeleteRowMoveOnlyTheWindow) {
 TEST(Console, WindowSetAsDataNeverWritesOffTheScreen) {
   Screen s;
   // The window as raw data, unchecked: columns up to 100, rows up to 30.
-  s.con.set_wind(0x0000, 0x1D63);
+  s.con.set_packed_window(0x0000, 0x1D63);
   s.con.bios_set_cursor(24, 0);
   s.con.write(Str::of('x', 200));  // rows 25 to 27 of a window 100 wide
   EXPECT_EQ(s.text(25), std::string(80, 'x'));
@@ -205,7 +205,7 @@ TEST(Console, WindowSetAsDataNeverWritesOffTheScreen) {
   s.con.bios_set_cursor(29, 0);
   s.con.write(Str::of('y', 120));  // the last row of the window: it scrolls
   EXPECT_EQ(s.text(24), std::string(80, 'x'));
-  EXPECT_EQ(s.con.wind_max(), 0x1D63);
+  EXPECT_EQ(s.con.packed_window_bottom_right(), 0x1D63);
 }
 
 TEST(Console, HiddenCursorComesBackIntoTheWindowToWrite) {
@@ -233,7 +233,7 @@ TEST(Console, AttributeSetters) {
   EXPECT_EQ(s.con.attr(), 0x19);
   s.con.low_video();
   EXPECT_EQ(s.con.attr(), 0x11);
-  s.con.norm_video();
+  s.con.restore_normal_attr();
   EXPECT_EQ(s.con.attr(), 0x07);
 }
 
@@ -241,10 +241,10 @@ TEST(Console, TextMode3ClearsTheWholeScreen) {
   Screen s;
   s.con.window(11, 6, 15, 8);
   s.con.set_attr(0x4F);
-  s.con.text_mode3();
+  s.con.set_colour_text_mode();
   EXPECT_EQ(s.con.video_mode(), 3);
   EXPECT_EQ(s.con.attr(), 0x07);
-  EXPECT_EQ(s.con.wind_max(), 0x184F);
+  EXPECT_EQ(s.con.packed_window_bottom_right(), 0x184F);
   EXPECT_EQ(s.text(25), std::string(80, ' '));
   EXPECT_EQ(s.con.cell(79, 24).attr, 0x07);
 }

@@ -61,7 +61,7 @@ TEST(FrameWriter, AScreenOfMoreRowsIsDrawnAsFarAsTheTerminalGoes) {
   con.poke(35 * 80, Cell{'G', 7});
   EXPECT_EQ(w.frame(con, 30), "");
   // Back to 25 rows for the dialogue: its frame as ever.
-  con.text_mode3();
+  con.set_colour_text_mode();
   EXPECT_EQ(con.rows(), 25);
   EXPECT_EQ(blanks(w.frame(con)), 2000);
 }

@@ -1,6 +1,7 @@
-// The host keyboard over a pipe, as in plain mode: keys in order, Escape
-// and ended() once the input is over, the Escape timeout in real time,
-// mouse reports handed to the mouse, Ctrl-C as Ctrl-Break.
+// The host keyboard and the input waiter it reads from, over a pipe, as in
+// plain mode: keys in order, Escape and ended() once the input is over, the
+// Escape timeout in real time, mouse reports handed to the mouse, Ctrl-C as
+// Ctrl-Break, the screen drawn before the waits.
 #include "platform/terminal/keyboard.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/terminal/signals.h"
+#include "platform/console.h"
+#include "platform/terminal/input_waiter.h"
 #include "platform/terminal/mouse_reports.h"
+#include "platform/terminal/signals.h"
 #include "support/fake_pc.h"
 
 namespace kal {
@@ -33,6 +36,19 @@ struct Pipe {
   }
 };
 
+// The display of a console, counting the drawings the waits ask for.
+struct CountedDrawing : Display {
+  int draws = 0;
+  void flush(const Console&) override { ++draws; }
+};
+
+// A terminal that is too small to show the screen, or large enough.
+struct Screen : InputWaiter::Screen {
+  bool small = false;
+  bool unseen() const override { return small; }
+  std::optional<std::uint64_t> redraw_due() const override { return std::nullopt; }
+};
+
 std::vector<int> read_all(HostKeyboard& k, int n) {
   std::vector<int> keys;
   for (int i = 0; i < n; ++i) keys.push_back(k.read_key());
@@ -42,9 +58,12 @@ std::vector<int> read_all(HostKeyboard& k, int n) {
 TEST(HostKeyboard, KeysThenEscapeForeverAtTheEnd) {
   host::install_signals();
   Pipe p;
-  HostKeyboard k(p.fd[0]);
-  int draws = 0;
-  k.before_wait = [&] { ++draws; };
+  InputWaiter in(p.fd[0]);
+  HostKeyboard k(in);
+  Console con;
+  CountedDrawing shown;
+  con.attach(&shown, nullptr);
+  in.draws(con);
   p.send("a\x1b[A\r\x1bOP");
   p.close_writer();
   EXPECT_EQ(read_all(k, 7), (std::vector<int>{'a', 0, 72, 13, 0, 59, 27}));
@@ -52,12 +71,13 @@ TEST(HostKeyboard, KeysThenEscapeForeverAtTheEnd) {
   EXPECT_FALSE(k.key_available());
   EXPECT_EQ(k.read_key(), 27);
   EXPECT_FALSE(k.wait_input(2));
-  EXPECT_GT(draws, 0);  // the screen is drawn before the program waits
+  EXPECT_GT(shown.draws, 0);  // the screen is drawn before the program waits
 }
 
 TEST(HostKeyboard, EscapeAtTheEndOfInputIsEscape) {
   Pipe p;
-  HostKeyboard k(p.fd[0]);
+  InputWaiter in(p.fd[0]);
+  HostKeyboard k(in);
   p.send("x\x1b");
   p.close_writer();
   EXPECT_EQ(k.read_key(), 'x');
@@ -68,7 +88,8 @@ TEST(HostKeyboard, EscapeAtTheEndOfInputIsEscape) {
 
 TEST(HostKeyboard, LoneEscapeBecomesEscapeAfterItsTimeout) {
   Pipe p;
-  HostKeyboard k(p.fd[0]);
+  InputWaiter in(p.fd[0]);
+  HostKeyboard k(in);
   p.send("\x1b");
   EXPECT_FALSE(k.key_available());
   EXPECT_TRUE(k.wait_input(200));  // comes well before the 200 ms are over
@@ -80,10 +101,10 @@ TEST(HostKeyboard, LoneEscapeBecomesEscapeAfterItsTimeout) {
 
 TEST(HostKeyboard, MouseReportsGoToTheMouse) {
   Pipe p;
-  HostKeyboard k(p.fd[0]);
-  TerminalMouse mouse(true);
-  k.set_mouse(&mouse);
-  mouse.pump = [&] { k.pump(0); };
+  InputWaiter in(p.fd[0]);
+  HostKeyboard k(in);
+  TerminalMouse mouse(true, &in);
+  in.feeds(mouse);
   p.send("\x1b[<0;10;5M");
   EXPECT_TRUE(k.wait_input(100));
   EXPECT_FALSE(k.key_available());
@@ -96,10 +117,10 @@ TEST(HostKeyboard, AKeyEndsTheHoldOfAButton) {
   // Held, the button answers every look; the key that comes must still be
   // read, so it ends the hold.
   Pipe p;
-  HostKeyboard k(p.fd[0]);
-  TerminalMouse mouse(true);
-  k.set_mouse(&mouse);
-  mouse.pump = [&] { k.pump(0); };
+  InputWaiter in(p.fd[0]);
+  HostKeyboard k(in);
+  TerminalMouse mouse(true, &in);
+  in.feeds(mouse);
   p.send("\x1b[<0;10;5M");
   EXPECT_TRUE(k.wait_input(100));
   EXPECT_EQ(mouse.position_and_buttons().buttons, 1);
@@ -114,11 +135,13 @@ TEST(HostKeyboard, AKeyEndsTheHoldOfAButton) {
 TEST(HostKeyboard, KeysTypedWhileTheScreenCannotBeSeenAreDropped) {
   test::FakePc fake;
   Pipe p;
-  HostKeyboard k(p.fd[0]);
+  InputWaiter in(p.fd[0]);
+  HostKeyboard k(in);
   TerminalMouse mouse(true);
-  k.set_mouse(&mouse);
-  bool small = false;
-  k.screen_unseen = [&] { return small; };
+  in.feeds(mouse);
+  Screen screen;
+  in.watches(screen);
+  bool& small = screen.small;
   p.send("a");
   EXPECT_TRUE(k.wait_input(100));
   small = true;
@@ -155,10 +178,10 @@ TEST(HostKeyboard, KeysTypedWhileTheScreenCannotBeSeenAreDropped) {
 TEST(HostKeyboard, AwaitInputSleepsUntilTheInputComes) {
   host::install_signals();
   Pipe p;
-  HostKeyboard k(p.fd[0]);
-  TerminalMouse mouse(true);
-  k.set_mouse(&mouse);
-  mouse.pump = [&] { k.pump(0); };
+  InputWaiter in(p.fd[0]);
+  HostKeyboard k(in);
+  TerminalMouse mouse(true, &in);
+  in.feeds(mouse);
   std::promise<void> checked;
   std::thread writer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -188,8 +211,9 @@ TEST(HostKeyboard, AwaitInputSleepsUntilTheInputComes) {
 TEST(HostKeyboard, AResizeEndsTheWaitForInputOnce) {
   host::install_signals();
   Pipe p;
-  HostKeyboard k(p.fd[0]);
-  k.note_resize();
+  InputWaiter in(p.fd[0]);
+  HostKeyboard k(in);
+  in.note_resize();
   k.await_input(false);
   std::thread writer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -203,7 +227,8 @@ TEST(HostKeyboard, AResizeEndsTheWaitForInputOnce) {
 TEST(HostKeyboard, CtrlCEndsTheProgramAsCtrlBreak) {
   test::FakePc fake;
   Pipe p;
-  HostKeyboard k(p.fd[0]);
+  InputWaiter in(p.fd[0]);
+  HostKeyboard k(in);
   p.send("\x03");
   host::arm_break(true);
   int code = fake.run([&] {
@@ -218,8 +243,9 @@ TEST(HostKeyboard, TerminalGoneEndsTheProgramAsAHangUp) {
   host::install_signals();
   test::FakePc fake;
   Pipe p;
-  HostKeyboard k(p.fd[0]);
-  k.end_is_hang_up = true;
+  InputWaiter in(p.fd[0]);
+  HostKeyboard k(in);
+  in.end_is_hang_up = true;
   p.close_writer();
   host::arm_break(true);
   // The mouse poll asks again and again; it must not go on for ever.
@@ -234,7 +260,8 @@ TEST(HostKeyboard, TerminalGoneEndsTheProgramAsAHangUp) {
 TEST(HostKeyboard, CtrlCBeforeTheProgramRunsWaitsForIt) {
   test::FakePc fake;
   Pipe p;
-  HostKeyboard k(p.fd[0]);
+  InputWaiter in(p.fd[0]);
+  HostKeyboard k(in);
   p.send("\x03z");
   int code = fake.run([&] { EXPECT_EQ(k.read_key(), 'z'); });
   EXPECT_EQ(code, -1);

@@ -11,8 +11,10 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/console.h"
 #include "platform/host_clock.h"
 #include "platform/temporaries.h"
+#include "platform/terminal/input_waiter.h"
 #include "platform/terminal/speaker.h"
 #include "support/fake_pc.h"
 #include "support/temp_dir.h"
@@ -80,15 +82,29 @@ TEST(HostSignals, ASignalThatEndsTheProcessRemovesItsTemporaryFiles) {
   }
 }
 
+// A waiter without input, as a delay sleeps in it, with a console whose
+// display counts the drawings.
+struct Drawn {
+  struct Counting : Display {
+    int draws = 0;
+    void flush(const Console&) override { ++draws; }
+  } display;
+  Console con;
+  InputWaiter input{-1};
+  Drawn() {
+    con.attach(&display, nullptr);
+    input.draws(con);
+  }
+};
+
 TEST(HostSignals, DelayDrawsFirstWaitsAndEndsOnBreak) {
   host::install_signals();
-  HostClock clock;
-  int draws = 0;
-  clock.before_wait = [&] { ++draws; };
+  Drawn drawn;
+  HostClock clock(drawn.input);
   std::uint64_t start = clock.now_ms();
   clock.delay(30);
   EXPECT_GE(clock.now_ms() - start, 30u);
-  EXPECT_EQ(draws, 1);
+  EXPECT_EQ(drawn.display.draws, 1);
 
   // A SIGINT in the middle of a long delay wakes it through the self-pipe.
   test::FakePc fake;
@@ -109,10 +125,10 @@ TEST(HostClock, TheWaitOfASilentToneTakesNoTime) {
   host::install_signals();
   HostSpeaker speaker(-1);  // plain mode: nothing can sound
   EXPECT_FALSE(speaker.audible());
-  HostClock clock;
+  Drawn drawn;
+  HostClock clock(drawn.input);
   clock.silent_tone = [&] { return speaker.silent_tone(); };
-  int draws = 0;
-  clock.before_wait = [&] { ++draws; };
+  int& draws = drawn.display.draws;
   std::uint64_t start = clock.now_ms();
   speaker.sound(1760);
   clock.delay(3000);

@@ -119,9 +119,14 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"box drawing", "─║", {0xC4, 0xBA}}, KeyCase{"no-break space", "\xc2\xa0", {0xFF}},
         KeyCase{"no CP437 code: dropped", "a€b", {'a', 'b'}},
         KeyCase{"glyph of a control code: dropped, not Ctrl-C", "♥", {}},
+        KeyCase{"glyph of 13: dropped, not Enter", "a♪b", {'a', 'b'}},
         KeyCase{"invalid bytes dropped", "\xff\xfe" "a", {'a'}},
         KeyCase{"broken character: the ASCII byte stays", "\xc3" "A", {'A'}},
         KeyCase{"overlong form dropped", "\xc0\xaf" "x", {'x'}},
+        KeyCase{"overlong NUL dropped, no key 0", std::string("\xc0\x80" "x", 3), {'x'}},
+        KeyCase{"overlong three bytes dropped", "\xe0\x80\xaf" "x", {'x'}},
+        KeyCase{"surrogate dropped", "\xed\xa0\x80" "x", {'x'}},
+        KeyCase{"past U+10FFFF dropped", "\xf4\x90\x80\x80" "x", {'x'}},
         KeyCase{"four-byte character dropped", "\xf0\x9f\x98\x80", {}}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -180,6 +185,7 @@ TEST(InputParserTiming, SequenceSplitAcrossReads) {
       {{{"\x1bO", 0}, {"P", 100}}, {0, 59}},
       {{{"\x1b[1", 0}, {"5~", 3}}, {0, 63}},
       {{{"\xc3", 0}, {"\xa4", 300}}, {0x84}},
+      {{{"\xe2", 0}, {"\x94", 300}, {"\x80", 900}}, {0xC4}},
       {{{"\x1b[<0;1", 0}, {"0;5M", 2}, {"q", 3}}, {'q'}},
   };
   for (const auto& c : cases) {

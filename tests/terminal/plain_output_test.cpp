@@ -81,6 +81,13 @@ TEST(ChildOutput, LinuxLinesUtf8AndTabs) {
       {{"\xc3", "\xa4"}, "\x84|||"},
       {{"raw \x84 byte"}, "raw \x84 byte|||"},
       {{"emoji \xf0\x9f\x98\x80!"}, "emoji ?!|||"},
+      // As in a text: a stand-in where CP437 lacks the character, and the
+      // glyph of a control code is none (it would move the cursor).
+      {{"wait\xe2\x80\xa6 \xe2\x82\xac"}, "wait... EUR|||"},
+      {{"ab\xe2\x99\xaa" "c"}, "ab?c|||"},
+      // Bytes that are no UTF-8, an overlong form among them, stay bytes.
+      {{"\xc0\xaf \xe2\x94" "x"}, "\xC0\xAF \xE2\x94x|||"},
+      {{"\xe2", "\x94", "\x80"}, "\xC4|||"},
       {{"a\tb\n\tc"}, "a       b|        c||"},
   };
   for (const auto& c : cases) {

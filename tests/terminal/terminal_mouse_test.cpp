@@ -3,8 +3,12 @@
 #include "platform/terminal/mouse_reports.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <string_view>
 #include <vector>
+
+#include "platform/terminal/input_waiter.h"
 
 namespace kal {
 namespace {
@@ -208,16 +212,22 @@ TEST(TerminalMouse, WheelIsNoButtonAndSetupIsRecorded) {
   EXPECT_FALSE(TerminalMouse(false).installed());
 }
 
-TEST(TerminalMouse, ReadsPumpTheTerminalFirst) {
-  TerminalMouse mouse(true);
-  int pumps = 0;
-  mouse.pump = [&] {
-    if (++pumps == 1) mouse.report(press(0));
-  };
+// Each look at the driver has the waiter take what the terminal sent first.
+TEST(TerminalMouse, ReadsTakeTheTerminalsReportsFirst) {
+  int fd[2];
+  ASSERT_EQ(::pipe(fd), 0);
+  InputWaiter in(fd[0]);
+  TerminalMouse mouse(true, &in);
+  in.feeds(mouse);
+  auto send = [&](std::string_view s) { ASSERT_EQ(::write(fd[1], s.data(), s.size()), ssize_t(s.size())); };
+  send("\x1b[<0;10;5M");  // the left button down
   EXPECT_EQ(mouse.position_and_buttons().buttons, 1);
-  mouse.read_motion();
-  mouse.button_press_info(0);
-  EXPECT_EQ(pumps, 3);
+  send("\x1b[<65;10;5M");  // a wheel notch down
+  EXPECT_EQ(mouse.read_motion().vertical, TerminalMouse::kMickeysPerCell);
+  send("\x1b[<2;10;5M");  // the right button down
+  EXPECT_EQ(mouse.button_press_info(1).count, 1);
+  ::close(fd[0]);
+  ::close(fd[1]);
 }
 
 }  // namespace

@@ -102,11 +102,11 @@ int main(int argc, char** argv) {
   }
   const std::string given = argv[1];
   std::string host = kal::tools::host_name(given);
-  std::string base = kal::tools::base_of(host);
+  std::string base(kal::host_name_part(host));
   auto dot = base.rfind('.');
   if (dot == std::string::npos || dot == 0) {
     host = kal::tools::host_name(given + ".COM");
-    base = kal::tools::base_of(host);
+    base = std::string(kal::host_name_part(host));
     dot = base.rfind('.');
   }
   const std::string ext = base.substr(dot + 1);
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     return kNotCom;
   }
 
-  const std::string dir = kal::tools::dir_of(host);
+  const std::string dir(kal::host_folder(host));
   const std::string out_base = base.substr(0, dot + 1) + kal::tools::like_case("EXE", ext);
   const std::string out_path = kal::tools::sibling(dir, out_base);
   std::vector<std::uint8_t> exe = to_exe(com);
@@ -158,6 +158,6 @@ int main(int argc, char** argv) {
     std::cerr << "comtoexe: cannot write " << out_path << ": " << std::strerror(errno) << "\n";
     return kWriteFailed;
   }
-  std::cout << "comtoexe: " << kal::tools::base_of(out_path) << " written, " << exe.size() << " bytes\n";
+  std::cout << "comtoexe: " << kal::host_name_part(out_path) << " written, " << exe.size() << " bytes\n";
   return kOk;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/dos/names.h"
+#include "platform/path_parts.h"
 
 namespace kal::tools {
 
@@ -21,28 +22,12 @@ inline std::string host_name(const std::string& name) {
   return name;
 }
 
-inline std::string dir_of(const std::string& host) {
-  auto p = host.rfind('/');
-  if (p == std::string::npos) return "";
-  return p == 0 ? "/" : host.substr(0, p);
-}
-
-inline std::string base_of(const std::string& host) {
-  auto p = host.rfind('/');
-  return p == std::string::npos ? host : host.substr(p + 1);
-}
-
-inline std::string join(const std::string& dir, const std::string& base) {
-  if (dir.empty()) return base;
-  return dir.back() == '/' ? dir + base : dir + "/" + base;
-}
-
 // The entry of dir named base without regard to case, or base itself.
 inline std::string sibling(const std::string& dir, const std::string& base) {
   std::string d = dir.empty() ? host_names::host_cwd() : dir;
   if (auto cp = host_names::utf8_to_cp437(base))
-    if (auto m = host_names::match_component(d, *cp)) return join(dir, *m);
-  return join(dir, base);
+    if (auto m = host_names::match_component(d, *cp)) return host_names::join(dir, *m);
+  return host_names::join(dir, base);
 }
 
 // An extension in the letter case of another: "EXE" after "COM", "exe" after "com".

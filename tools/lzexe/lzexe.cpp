@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   std::string given = argv[1];
   if (given.size() > 4 && upper(given.substr(given.size() - 4)) == ".EXE") given.resize(given.size() - 4);
   const std::string host = kal::tools::host_name(given + ".EXE");
-  const std::string shown = kal::tools::base_of(host);
+  const std::string shown(kal::host_name_part(host));
 
   kal::tools::ProgramFile file = kal::tools::read_program_file(host, kMaxExeSize);
   switch (file.status) {
@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
     return kNotPackable;
   }
 
-  const std::string dir = kal::tools::dir_of(host);
-  const std::string base = kal::tools::base_of(host);
+  const std::string dir(kal::host_folder(host));
+  const std::string base(kal::host_name_part(host));
   const std::string ext = base.substr(base.size() - 3);
   const std::string old = kal::tools::sibling(dir, base.substr(0, base.size() - 3) + kal::tools::like_case("OLD", ext));
   std::string why;
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   if (!linked && !keep.empty()) ::unlink(keep.c_str());
   if (!linked && std::rename(host.c_str(), old.c_str()) != 0) {
     std::remove(temp.c_str());
-    std::cerr << "lzexe: cannot keep the original as " << kal::tools::base_of(old) << ": " << std::strerror(errno) << "\n";
+    std::cerr << "lzexe: cannot keep the original as " << kal::host_name_part(old) << ": " << std::strerror(errno) << "\n";
     return kWriteFailed;
   }
   if (std::rename(temp.c_str(), host.c_str()) != 0) {
@@ -95,6 +95,6 @@ int main(int argc, char** argv) {
     return kWriteFailed;
   }
   std::cout << "lzexe: " << shown << " packed from " << exe.size() << " to " << packed.exe.size()
-            << " bytes; the original is " << kal::tools::base_of(old) << "\n";
+            << " bytes; the original is " << kal::host_name_part(old) << "\n";
   return kOk;
 }

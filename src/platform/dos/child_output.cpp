@@ -1,7 +1,7 @@
 #include "platform/dos/child_output.h"
 
 #include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/cp437_stand_ins.h"
 
 namespace kal {
 
@@ -16,36 +16,39 @@ void ChildOutput::put(std::uint8_t c) {
   last_cr_ = c == '\r';
 }
 
-// Bytes that did not make a UTF-8 character are shown as CP437 bytes.
-void ChildOutput::flush_pending() {
+// The bytes of a character that broke off, as they are.
+void ChildOutput::put_pending() {
   for (int i = 0; i < pending_len_; ++i) put(static_cast<std::uint8_t>(pending_[i]));
-  pending_len_ = pending_need_ = 0;
+  pending_len_ = 0;
 }
 
 void ChildOutput::write(std::string_view bytes) {
-  for (char ch : bytes) {
-    auto b = static_cast<std::uint8_t>(ch);
-    if (pending_len_ > 0) {
-      if ((b & 0xC0) == 0x80) {
-        pending_[pending_len_++] = ch;
-        if (pending_len_ == pending_need_) {
-          char32_t u = static_cast<std::uint8_t>(pending_[0]) & (0x7F >> pending_need_);
-          for (int i = 1; i < pending_len_; ++i) u = (u << 6) | (pending_[i] & 0x3F);
-          int c = unicode_to_cp437(u);
-          pending_len_ = pending_need_ = 0;
-          put(c > 0 ? static_cast<std::uint8_t>(c) : '?');
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<std::uint8_t>(bytes[i]);
+    char32_t u = 0;
+    switch (decoder_.feed(b, u)) {
+      case Utf8Decoder::Step::done:
+        pending_len_ = 0;
+        if (u < 0x80) {
+          put(b);
+        } else {
+          // Never a control code: "♪" is no CR here, as in a text.
+          for (char c : cp437_for(u)) put(static_cast<std::uint8_t>(c));
         }
-        continue;
-      }
-      flush_pending();
+        ++i;
+        break;
+      case Utf8Decoder::Step::more:
+        pending_[pending_len_++] = static_cast<char>(b);
+        ++i;
+        break;
+      case Utf8Decoder::Step::broken:
+        put_pending();  // and this byte again, as a start of its own
+        break;
+      case Utf8Decoder::Step::invalid:
+        put(b);
+        ++i;
+        break;
     }
-    if (b >= 0xC2 && b <= 0xF4) {
-      pending_[0] = ch;
-      pending_len_ = 1;
-      pending_need_ = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-      continue;
-    }
-    put(b);
   }
 }
 

@@ -2,10 +2,13 @@
 // Output of a program the tool starts (the compression step's helpers),
 // shown on the console as on DOS, where it lands on the same screen.
 // A Linux program ends lines with LF alone and may write UTF-8: lines end
-// as CR LF on the console, UTF-8 characters become their CP437 codes, tabs
-// go to the next multiple of 8.
+// as CR LF on the console, UTF-8 characters become their CP437 forms (as
+// a text's characters do), tabs go to the next multiple of 8. Bytes that
+// are no UTF-8 are shown as the CP437 bytes they are.
 #include <cstdint>
 #include <string_view>
+
+#include "platform/utf8.h"
 
 namespace kal {
 
@@ -18,12 +21,13 @@ class ChildOutput {
 
  private:
   void put(std::uint8_t c);
-  void flush_pending();
+  void put_pending();
 
   Console& con_;
   bool last_cr_ = false;
-  char pending_[4] = {};  // an unfinished UTF-8 character
-  int pending_len_ = 0, pending_need_ = 0;
+  Utf8Decoder decoder_;
+  char pending_[4] = {};  // the bytes of an unfinished UTF-8 character
+  int pending_len_ = 0;
 };
 
 }  // namespace kal

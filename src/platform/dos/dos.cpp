@@ -1,6 +1,7 @@
-// The DOS services on the host: the shared I/O result and the name
-// translation that the other services build on. Files, searches, disks,
-// the environment and program starts each have a file of their own.
+// The DOS services on the host: the name translation that the other
+// services build on. The file variables (with the shared I/O result), the
+// host's drive C:, searches, disks, the environment and program starts
+// each have a file of their own.
 #include "platform/dos/dos.h"
 
 #include "platform/dos/names.h"
@@ -10,12 +11,6 @@ namespace kal {
 Dos::Dos(std::vector<std::string> args)
     : args_(std::move(args)), folders_(std::make_unique<host_names::Folders>()) {}
 Dos::~Dos() = default;
-
-int Dos::io_result() {
-  int r = io_;
-  io_ = 0;
-  return r;
-}
 
 std::string Dos::host_path(const Str& dos_name) const {
   return folders_->resolve(dos_name.view()).path;

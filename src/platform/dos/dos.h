@@ -83,11 +83,14 @@ class Dos {
   ~Dos();
 
   // --- I/O result (one shared cell) ---
-  int io_result();  // fetch and reset to 0
+  // The I/O result, as the program's description names it: fetched, and
+  // reset to 0 by the fetch.
+  int io_result();
   // Drops a failure nobody needs to hear of (the file is given up anyway),
   // so that it does not stop the next file or text operation.
   void clear_io_result() { io_ = 0; }
-  int pending_io() const { return io_; }
+  // The I/O result, left as it is.
+  int peek_io_result() const { return io_; }
   const int* io_cell() const { return &io_; }
 
   // --- files ---
@@ -96,15 +99,15 @@ class Dos {
   // once. Neither is found by a search; neither is erased or renamed.
   static constexpr Str kStandardInput = "<stdin>";
   static constexpr Str kStandardOutput = "<stdout>";
-  void assign(DosFile& f, const Str& name);
-  void reset(DosFile& f, int record_size);    // open existing, with file_mode
-  // The access reset() asks for, as the DOS file mode has it: 2 read and
+  void bind(DosFile& f, const Str& name);
+  void open(DosFile& f, int record_size);     // an existing file, with file_mode
+  // The access open() asks for, as the DOS file mode has it: 2 read and
   // write (the default), 0 read only, 1 write only. With 2, a file that the
   // user may only read opens for reading, and writing it fails with 5.
   int file_mode = 2;
-  void rewrite(DosFile& f, int record_size);  // create or truncate
-  void reset_text(DosFile& f);                // text, read only
-  void rewrite_text(DosFile& f);              // text, create or truncate
+  void create(DosFile& f, int record_size);   // a new file, or an old one emptied
+  void open_text(DosFile& f);                 // text, read only
+  void create_text(DosFile& f);               // text, new or emptied
   void append_text(DosFile& f);               // text, append (Ctrl-Z cut)
   // Records moved; a failure sets the I/O result.
   int block_read(DosFile& f, void* buf, int count);
@@ -122,14 +125,14 @@ class Dos {
   void rename(DosFile& f, const Str& new_name);
 
   // --- new files that replace old ones ---
-  // A new file for f's name, opened for records as rewrite() opens one,
+  // A new file for f's name, opened for records as create() opens one,
   // in the folder the name leads to; the name itself is left as it is
   // until commit(). Closed without the commit, or at any end of the
   // program before it, nothing of the new file stays. An existing file of
   // the name must be one the user may write (else 5, or 150 on a
   // write-protected disk); the new file gets its permissions and owner.
-  // A device name is opened as rewrite() opens it.
-  void rewrite_replacing(DosFile& f, int record_size);
+  // A device name is opened as create() opens it.
+  void create_replacing(DosFile& f, int record_size);
   // Closes the new file and gives it its name in one step: a file of the
   // name (in any letter case, or behind a link) is replaced, keeping its
   // spelling. On a failure the new file is gone and the old one stays.

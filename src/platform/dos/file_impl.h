@@ -30,7 +30,7 @@ struct DosFile::Impl {
   std::size_t pos = 0, len = 0;
   bool at_end = false;
 
-  // A new file that is to replace another (Dos::rewrite_replacing): the
+  // A new file that is to replace another (Dos::create_replacing): the
   // host path it takes when committed, and its temporary name on the host,
   // empty while it has none (an unnamed file). Closed without the commit,
   // it is dropped.
@@ -47,12 +47,6 @@ struct DosFile::Impl {
   int flush();                               // text output buffer
   int close();
 };
-
-// The devices the program names: "NUL" and the printer, under their bare
-// names (and, where no such file exists, in any folder and with any
-// extension); the standard input and output under names no file can have.
-enum class Device { kNone, kNul, kPrinter, kStdin, kStdout };
-Device device_of(host_names::Folders& folders, const Str& name);
 
 // LPT1: the host's print spooler behind a socket, or a switched-off printer.
 void open_printer(DosFile::Impl& f);

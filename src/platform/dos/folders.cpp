@@ -15,6 +15,7 @@
 
 #include "platform/dos/aliases.h"
 #include "platform/dos/names.h"
+#include "platform/path_parts.h"
 
 namespace kal::host_names {
 
@@ -366,8 +367,7 @@ void Folders::will_change(const std::string& host_path) {
 
 void Folders::change(const std::string& host_path, bool made) {
   std::string dir = parent_of(host_path);
-  std::size_t slash = host_path.find_last_of('/');
-  std::string name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+  std::string name(host_name_part(host_path));
   if (name.empty()) return;
   struct stat st;
   bool identified = stat(dir.c_str(), &st) == 0;

@@ -8,6 +8,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos/aliases.h"
+#include "platform/path_parts.h"
 #include "platform/utf8.h"
 
 namespace kal::host_names {
@@ -121,9 +122,8 @@ std::string join(const std::string& dir, const std::string& name) {
 }
 
 std::string parent_of(const std::string& host_path) {
-  std::size_t slash = host_path.find_last_of('/');
-  if (slash == std::string::npos || slash == 0) return "/";
-  return host_path.substr(0, slash);
+  const std::string_view folder = host_folder(host_path);
+  return folder.empty() ? "/" : std::string(folder);
 }
 
 std::string host_cwd() {

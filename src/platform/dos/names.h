@@ -117,6 +117,8 @@ Resolved resolve(std::string_view dos_name);
 Str dos_form(const std::string& host_path);
 
 std::string join(const std::string& dir, const std::string& name);
+// The folder that holds a host path (path_parts.h), "/" for a bare name:
+// the paths here are absolute.
 std::string parent_of(const std::string& host_path);
 std::string host_cwd();
 

@@ -15,6 +15,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/errors.h"
 #include "platform/dos/file_impl.h"
+#include "platform/dos/host_drive.h"
 #include "platform/dos/names.h"
 #include "platform/temporaries.h"
 
@@ -134,11 +135,11 @@ int replaceable(host_names::Folders& folders, const Str& name, std::string& path
 
 }  // namespace
 
-void Dos::rewrite_replacing(DosFile& f, int record_size) {
+void Dos::create_replacing(DosFile& f, int record_size) {
   DosFile::Impl& d = *f.impl_;
   d.close();
-  if (device_of(*folders_, f.name_) != Device::kNone) {
-    rewrite(f, record_size);  // a device has nothing to replace
+  if (host_drive::device_of(*folders_, f.name_) != host_drive::Device::kNone) {
+    create(f, record_size);  // a device has nothing to replace
     return;
   }
   d.record_size = record_size > 0 ? record_size : 128;
@@ -215,11 +216,7 @@ void Dos::rename_replacing(DosFile& f, const Str& new_name) {
     set_io(kErrFileNotFound);
     return;
   }
-  if (device_of(*folders_, f.name_) != Device::kNone || device_of(*folders_, new_name) != Device::kNone) {
-    set_io(kErrAccessDenied);
-    return;
-  }
-  auto from = folders_->resolve(f.name_.view());
+  auto from = host_drive::move_source(*folders_, f.name_, new_name);
   if (from.status) {
     set_io(from.status);
     return;

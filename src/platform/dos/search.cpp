@@ -15,6 +15,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/stamps.h"
 #include "platform/dos/names.h"
+#include "platform/path_parts.h"
 
 namespace kal {
 
@@ -149,10 +150,8 @@ bool advance(SearchState& s, Found& out) {
 int Dos::find_first(const Str& pattern, std::uint8_t attr_mask, SearchRec& r, SearchDetail detail) {
   r.state.reset();
   std::string_view v = pattern.view();
-  std::size_t cut = v.find_last_of("\\/");
-  if (cut == std::string_view::npos && v.size() >= 2 && v[1] == ':') cut = 1;
-  std::string dir_part(cut == std::string_view::npos ? std::string_view() : v.substr(0, cut + 1));
-  std::string_view name = cut == std::string_view::npos ? v : v.substr(cut + 1);
+  std::string dir_part(dos_folder_part(v));
+  std::string_view name = dos_name_part(v);
   // "C:\" and "C:" both stand for a directory, not a name in it.
   if (dir_part.size() > 1 && (dir_part.back() == '\\' || dir_part.back() == '/') && dir_part[dir_part.size() - 2] != ':')
     dir_part.pop_back();
@@ -220,10 +219,7 @@ int Dos::get_file_attr(const Str& name, std::uint8_t& attr) {
   auto r = folders_->resolve(name.view());
   if (r.status) return r.status;
   Found f;
-  auto there = [&] {
-    std::size_t slash = r.path.find_last_of('/');
-    return describe(r.path, slash == std::string::npos ? r.path : r.path.substr(slash + 1), f);
-  };
+  auto there = [&] { return describe(r.path, std::string(host_name_part(r.path)), f); };
   if (!there()) {
     // Gone since its folder was read: asked again of a fresh reading.
     if (!folders_->refresh(host_names::parent_of(r.path))) return kErrFileNotFound;
@@ -233,23 +229,6 @@ int Dos::get_file_attr(const Str& name, std::uint8_t& attr) {
   }
   attr = f.attr;
   return 0;
-}
-
-bool Dos::identify(const Str& name, FileIdentity& id) {
-  if (name.empty() || host_names::has_wildcards(name.view())) return false;
-  auto r = folders_->resolve(name.view());
-  struct stat st;
-  if (r.status || stat(r.path.c_str(), &st) != 0) return false;
-  id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-  return true;
-}
-
-bool Dos::same_file(const Str& a, const Str& b) {
-  if (a.empty() || b.empty() || host_names::has_wildcards(a.view()) || host_names::has_wildcards(b.view())) return false;
-  auto ra = folders_->resolve(a.view()), rb = folders_->resolve(b.view());
-  struct stat sa, sb;
-  if (ra.status || rb.status || stat(ra.path.c_str(), &sa) != 0 || stat(rb.path.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace kal

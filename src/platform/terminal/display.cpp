@@ -6,6 +6,7 @@
 #include "platform/host_clock.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/session.h"
+#include "platform/utf8.h"
 
 namespace kal {
 
@@ -24,8 +25,7 @@ std::string fitted(const std::string& text, int cols) {
     std::size_t end = text.find(' ', i);
     if (end == std::string::npos) end = text.size();
     const std::string word = text.substr(i, end - i);
-    int word_cols = 0;
-    for (unsigned char c : word) word_cols += (c & 0xC0) != 0x80;  // UTF-8: one column a character
+    int word_cols = static_cast<int>(utf8_characters(word));  // one column a character
     if (line_cols > 0 && line_cols + 1 + word_cols > cols) {
       out += line + "\r\n";
       line.clear();
@@ -125,9 +125,9 @@ void TerminalDisplay::resized() {
 void TerminalDisplay::changed(const Console& con) {
   con_ = &con;
   std::uint64_t now = clock();
-  if (poll_input && now - last_poll_ >= kFrameIntervalMs) {
+  if (input && now - last_poll_ >= kFrameIntervalMs) {
     last_poll_ = now;
-    poll_input();  // a safe point too: may end the program on Ctrl-Break
+    input->take();  // a safe point too: may end the program on Ctrl-Break
   } else if (host::signal_pending()) {
     host::service();
   }

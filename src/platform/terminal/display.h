@@ -15,10 +15,11 @@
 
 #include "platform/devices.h"
 #include "platform/terminal/frame_writer.h"
+#include "platform/terminal/input_waiter.h"
 
 namespace kal {
 
-class TerminalDisplay : public Display {
+class TerminalDisplay : public Display, public InputWaiter::Screen {
  public:
   static constexpr std::uint64_t kFrameIntervalMs = 33;
   // A terminal that still has its size this long after the request to
@@ -27,9 +28,9 @@ class TerminalDisplay : public Display {
 
   TerminalDisplay(int out_fd, bool monochrome, CursorShapes shapes = CursorShapes::decscusr);
 
-  // Reads the terminal's input now and then while the program writes
-  // without waiting, so a typed Ctrl-C is noticed during long work.
-  std::function<void()> poll_input;
+  // Has the input taken now and then while the program writes without
+  // waiting, so a typed Ctrl-C is noticed during long work.
+  InputWaiter* input = nullptr;
 
   void changed(const Console& con) override;
   void flush(const Console& con) override;
@@ -45,6 +46,9 @@ class TerminalDisplay : public Display {
   // When the hint is to show, while it is still to come: the waits wake
   // then and draw it.
   std::optional<std::uint64_t> hint_due() const;
+  // What the waits ask of the screen.
+  bool unseen() const override { return too_small(); }
+  std::optional<std::uint64_t> redraw_due() const override { return hint_due(); }
 
   // Milliseconds of the display's clock; tests give their own.
   std::function<std::uint64_t()> clock;

@@ -159,7 +159,7 @@ void InputParser::finish(std::vector<InputEvent>& out) {
   else if (state_ != State::Ground)
     prefix_was_escape(out);
   state_ = State::Ground;
-  u_left_ = 0;
+  utf8_.reset();
 }
 
 // An ESC before a sequence that was no key (a mouse report, a reply, an
@@ -285,11 +285,8 @@ void InputParser::byte(std::uint8_t b, std::uint64_t now, std::vector<InputEvent
 void InputParser::ground(std::uint8_t b, std::uint64_t now, std::vector<InputEvent>& out) {
   bool after_cr = last_cr_;
   last_cr_ = false;
-  if (b >= 0x80 || u_left_ > 0) {
-    utf8(b, out);
-    if (u_left_ > 0 || b >= 0x80) return;
-    // An ASCII byte broke off an unfinished character; it counts by itself.
-  }
+  // An ASCII byte that breaks off an unfinished character counts by itself.
+  if ((b >= 0x80 || utf8_.pending()) && typed(b, out)) return;
   switch (b) {
     case 27:
       state_ = State::Esc;
@@ -314,35 +311,24 @@ void InputParser::ground(std::uint8_t b, std::uint64_t now, std::vector<InputEve
   }
 }
 
-void InputParser::utf8(std::uint8_t b, std::vector<InputEvent>& out) {
-  if (u_left_ > 0) {
-    if ((b & 0xC0) == 0x80) {
-      u_ = (u_ << 6) | (b & 0x3F);
-      if (--u_left_ == 0) {
-        static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-        // Overlong forms and surrogates are no characters; codes below 32
-        // would come out as control keys (U+2665 as Ctrl-C), so they go too.
-        if (u_ >= kMin[u_len_] && u_ <= 0x10FFFF && !(u_ >= 0xD800 && u_ <= 0xDFFF)) {
-          int c = unicode_to_cp437(u_);
-          if (c >= 32) out.push_back(ch(static_cast<std::uint8_t>(c)));
-        }
-      }
-      return;
-    }
-    u_left_ = 0;  // broken off: the unfinished character is dropped
-    if (b < 0x80) return;
+// A byte of a typed character: true when it is taken (a part of one, or
+// unreadable and dropped), false for an ASCII byte that broke off the
+// character before it (which is dropped).
+bool InputParser::typed(std::uint8_t b, std::vector<InputEvent>& out) {
+  char32_t u = 0;
+  Utf8Decoder::Step step = utf8_.feed(b, u);
+  if (step == Utf8Decoder::Step::broken) {
+    if (b < 0x80) return false;
+    step = utf8_.feed(b, u);  // the start of the next one
   }
-  if (b >= 0xC2 && b <= 0xDF) {
-    u_ = b & 0x1F;
-    u_left_ = u_len_ = 1;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    u_ = b & 0x0F;
-    u_left_ = u_len_ = 2;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    u_ = b & 0x07;
-    u_left_ = u_len_ = 3;
+  if (step == Utf8Decoder::Step::done) {
+    // A character without a CP437 code is dropped, and so is one whose
+    // code is a control code: typed text never becomes a control key
+    // (the glyph of 13 is no Enter, U+2665 no Ctrl-C).
+    const int c = unicode_to_cp437(u);
+    if (c >= 32) out.push_back(ch(static_cast<std::uint8_t>(c)));
   }
-  // Any other byte of 80h and above is no UTF-8 start and is dropped.
+  return true;
 }
 
 void InputParser::csi_final(std::uint8_t final, std::vector<InputEvent>& out) {

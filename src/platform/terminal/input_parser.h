@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/utf8.h"
+
 namespace kal {
 
 // One mouse report of the terminal, in 1-based cells.
@@ -51,7 +53,7 @@ class InputParser {
   enum class State : std::uint8_t { Ground, Esc, Csi, Ss3, LinuxF, X10 };
   void byte(std::uint8_t b, std::uint64_t now, std::vector<InputEvent>& out);
   void ground(std::uint8_t b, std::uint64_t now, std::vector<InputEvent>& out);
-  void utf8(std::uint8_t b, std::vector<InputEvent>& out);
+  bool typed(std::uint8_t b, std::vector<InputEvent>& out);
   void escapes(std::vector<InputEvent>& out);
   void prefix_was_escape(std::vector<InputEvent>& out);
   void csi_final(std::uint8_t final, std::vector<InputEvent>& out);
@@ -63,9 +65,7 @@ class InputParser {
   bool last_cr_ = false;     // CR LF is one Enter
   char seq_[32] = {};
   std::size_t seq_len_ = 0;
-  char32_t u_ = 0;  // UTF-8 being assembled
-  int u_left_ = 0;
-  int u_len_ = 0;
+  Utf8Decoder utf8_;  // a typed character being assembled
 };
 
 // Scan code of Alt with this character (letters, digits, '-', '='), or 0.

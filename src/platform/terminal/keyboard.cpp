@@ -1,148 +1,59 @@
 #include "platform/terminal/keyboard.h"
 
-#include <poll.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "platform/host_clock.h"
+#include "platform/terminal/input_waiter.h"
 #include "platform/terminal/signals.h"
-#include "platform/terminal/mouse_reports.h"
 
 namespace kal {
 
-void HostKeyboard::take(std::vector<InputEvent>& events, bool unseen) {
-  for (const auto& e : events) {
-    switch (e.kind) {
-      case InputEvent::Kind::Char:
-        if (e.code == 3) {
-          host::request_break();  // Ctrl-C: Ctrl-Break, not a key
-        } else if (!unseen) {
-          keys_.push_back(e.code);
-          key_came();
-        }
-        break;
-      case InputEvent::Kind::Extended:
-        if (unseen) break;  // typed blind: it would answer what no one saw
-        keys_.push_back(0);
-        keys_.push_back(e.code);
-        key_came();
-        break;
-      case InputEvent::Kind::Mouse:
-        // A click on the request to enlarge the terminal means nothing.
-        if (mouse_ && !unseen) {
-          mouse_->report(e.mouse);
-          mouse_came_ = true;
-        }
-        break;
-    }
-  }
-  events.clear();
-}
-
-// A key ends a button's hold: a held button answers every look at the
-// mouse, and would keep the key from ever being read.
-void HostKeyboard::key_came() {
-  if (mouse_) mouse_->release_held();
-}
-
-bool HostKeyboard::pump(int timeout_ms) {
-  std::size_t keys_before = keys_.size();
-  mouse_came_ = false;
-  std::uint64_t now = monotonic_ms();
-  parser_.tick(now, events_);
-  take(events_, bytes_unseen_);
-  if (keys_.size() == keys_before) {
-    // A pending ESC must become Escape in time, however long the wait.
-    // So must what the screen is to show at a time of its own.
-    for (auto d : {parser_.deadline(), wake_at ? wake_at() : std::nullopt}) {
-      if (!d) continue;
-      int left = *d > now ? static_cast<int>(*d - now) : 0;
-      if (timeout_ms < 0 || left < timeout_ms) timeout_ms = left;
-    }
-    struct pollfd p[2] = {{host::wake_fd(), POLLIN, 0}, {fd_, POLLIN, 0}};
-    int count = eof_ ? 1 : 2;
-    int n = ::poll(p, static_cast<nfds_t>(count), timeout_ms);
-    if (n > 0 && count == 2 && p[1].revents) {
-      // Whether the screen shows is decided as the bytes come, also for a
-      // lone ESC that becomes Escape only later; a resize noted but not
-      // served yet counts.
-      if (screen_unseen && host::signal_pending()) host::service();
-      bytes_unseen_ = held();
-      char buf[4096];
-      ssize_t got = ::read(fd_, buf, sizeof buf);
-      now = monotonic_ms();
-      if (got > 0) {
-        parser_.feed(std::string_view(buf, static_cast<std::size_t>(got)), now, events_);
-      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-        eof_ = true;  // end of the input, or the terminal has gone
-        parser_.finish(events_);
-        if (end_is_hang_up) host::request_break();
-      }
-    }
-    parser_.tick(monotonic_ms(), events_);
-    take(events_, bytes_unseen_);
-  }
-  host::service();
-  return keys_.size() != keys_before || mouse_came_;
-}
-
 bool HostKeyboard::key_available() {
-  if (keys_.empty() || held()) {
-    if (before_wait) before_wait();
-    pump(0);
+  if (!input_.has_key()) {
+    input_.wait(0);
   } else {
     host::service();
   }
-  return !keys_.empty() && !held();
+  return input_.has_key();
 }
 
 std::uint8_t HostKeyboard::read_key() {
-  while (keys_.empty() || held()) {
-    if (eof_ && keys_.empty()) {
+  while (!input_.has_key()) {
+    if (input_.ended()) {
       host::service();
       return 27;
     }
-    if (before_wait) before_wait();
-    pump(-1);
+    input_.wait(-1);
   }
   host::service();
-  std::uint8_t k = keys_.front();
-  keys_.pop_front();
-  return k;
+  return input_.next_key();
 }
 
-bool HostKeyboard::scripted() const { return ::isatty(fd_) == 0; }
+bool HostKeyboard::ended() const { return input_.ended(); }
+
+bool HostKeyboard::scripted() const { return ::isatty(input_.fd()) == 0; }
 
 void HostKeyboard::await_input(bool mouse) {
   for (;;) {
-    if (resized_) {
-      resized_ = false;
-      return;
-    }
-    if (!held()) {
-      if (!keys_.empty()) return;
-      if (mouse && mouse_ && mouse_->has_input()) return;
-    }
-    if (eof_) {
+    if (input_.take_resize()) return;
+    if (input_.has_key() || (mouse && input_.mouse_has_input())) return;
+    if (input_.input_over()) {
       host::service();
       return;
     }
-    if (before_wait) before_wait();
     // Blocks until bytes come (or a pending ESC's timeout), or a signal
     // wakes it; a resize is served inside and ends the wait.
-    pump(-1);
+    input_.wait(-1);
   }
 }
 
 bool HostKeyboard::wait_input(int ms) {
-  if (!keys_.empty() && !held()) return true;
-  if (before_wait) before_wait();
+  if (input_.has_key()) return true;
   std::uint64_t until = monotonic_ms() + static_cast<std::uint64_t>(ms > 0 ? ms : 0);
   for (;;) {
     std::uint64_t now = monotonic_ms();
     int left = now < until ? static_cast<int>(until - now) : 0;
-    if (pump(left)) return true;
+    if (input_.wait(left)) return true;
     if (monotonic_ms() >= until) return false;
   }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/terminal/input_waiter.h"
+
 namespace kal {
 
 namespace {
@@ -24,7 +26,7 @@ std::int16_t clamp16(int v) { return static_cast<std::int16_t>(std::clamp(v, -32
 }  // namespace
 
 void TerminalMouse::refresh() {
-  if (pump) pump();
+  if (input_) input_->take();
 }
 
 void TerminalMouse::report(const MouseReport& m) {

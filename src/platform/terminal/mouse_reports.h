@@ -13,22 +13,23 @@
 // calls (position, limits, mickey ratio, double speed) only prepare the
 // driver's invisible cursor and are recorded.
 #include <array>
-#include <functional>
 
 #include "platform/devices.h"
 #include "platform/terminal/input_parser.h"
 
 namespace kal {
 
+class InputWaiter;
+
 class TerminalMouse : public MouseDriver {
  public:
   static constexpr int kMickeysPerCell = 8;
   static constexpr int kPixelsPerCell = 8;
 
-  explicit TerminalMouse(bool present) : present_(present) {}
+  // input: the waiter that takes the terminal's reports (and feeds them
+  // to report()) before each look at the driver.
+  explicit TerminalMouse(bool present, InputWaiter* input = nullptr) : present_(present), input_(input) {}
 
-  // Reads what the terminal sent so far; set by the keyboard that reads it.
-  std::function<void()> pump;
   void report(const MouseReport& m);
   // Buttons still down count as released from now on, as if their release
   // had come (a press the program has not seen yet still shows once): on a
@@ -60,6 +61,7 @@ class TerminalMouse : public MouseDriver {
   std::uint16_t status() const { return held_ | unseen_; }
 
   bool present_;
+  InputWaiter* input_;
   std::uint16_t held_ = 0;    // buttons down now (bit 0 left, 1 right, 2 middle)
   std::uint16_t unseen_ = 0;  // pressed and released before anyone looked
   std::uint16_t seen_ = 0;    // held buttons the program has seen down
