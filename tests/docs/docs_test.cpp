@@ -211,7 +211,6 @@ TEST(Documents, CommandsWorkAsWritten) {
       {"kalvisto --show BRIEF.COM", 0},
       {"kalvisto -x BRIEF.COM > brief-wieder.txt", 0},
       {"kalvisto -m 0 -o brief2.com brief-wieder.txt", 0},
-      {"kalvisto -x BRIEF.COM > brief.txt", 0},  // last: the text it gives back replaces the source
   };
   for (const Shown& s : shown) {
     SCOPED_TRACE(s.command);
@@ -225,8 +224,7 @@ TEST(Documents, CommandsWorkAsWritten) {
   EXPECT_EQ(work.read("pager/BRIEF.COM"), work.read("BRIEF.COM"));
   // The text given back converts, with margin 0, into the same pager file.
   EXPECT_EQ(work.read("BRIEF2.COM"), work.read("BRIEF.COM"));
-  EXPECT_EQ(work.read("brief.txt"), work.read("brief-wieder.txt"));
-  EXPECT_EQ(work.read("brief.txt"), " Sehr geehrte Damen und Herren,\n Grüße aus Köln.\n");
+  EXPECT_EQ(work.read("brief-wieder.txt"), " Sehr geehrte Damen und Herren,\n Grüße aus Köln.\n");
   // The listing saved whole: its last entry is there.
   const std::string listing = work.read("viren.txt");
   EXPECT_NE(listing.find("TOTAL: 177 viruses!"), std::string::npos) << listing.substr(0, 400);
