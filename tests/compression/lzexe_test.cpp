@@ -197,6 +197,18 @@ std::vector<ImageCase> image_cases() {
     b.insert(b.end(), again.begin(), again.end());
     v.push_back(img("far_matches", b, 40));
   }
+  {
+    // Copies from beyond 128 KB back, whose distances take two whole bytes
+    // of plain bits, and whole records from as far: the text at the end
+    // lies 1,806 records after its first place.
+    Bytes text = text_records(100);
+    text.pop_back();  // the records without the end mark
+    const Bytes stretch = random_bytes(3200, 12);
+    Bytes b = joined(joined(text, stretch), Bytes(130000, ' '));
+    b = joined(joined(b, random_bytes(7, 13)), stretch);
+    b = joined(joined(b, random_bytes(73, 14)), text);
+    v.push_back(img("copies_beyond_128_kb", b, 40));
+  }
   return v;
 }
 

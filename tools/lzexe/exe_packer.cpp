@@ -1,6 +1,6 @@
 // The packed program: a new MZ header without relocations, then the
 // decompressor (unpack.asm) with its parameters and the original
-// relocations, then the packed data (packed_stream.h).
+// relocations, then the packed data (packed_model.h).
 // At run time the data lies as low under the decompressor as it can while
 // the image grows up towards it, so the packed program needs hardly more
 // memory than the original.
@@ -24,7 +24,7 @@ namespace {
 // either makes pager files hardly smaller (measured on the benchmark's
 // files), only slower to pack.
 constexpr int kMatchDepth = 256;
-constexpr int kParseRounds = 4;
+constexpr int kParseRounds = 5;
 
 void pad_to_paragraph(std::vector<std::uint8_t>& v) {
   while (v.size() % 16) v.push_back(0);
@@ -62,9 +62,9 @@ PackResult pack_exe(const std::vector<std::uint8_t>& exe) {
   if (is_packed_program(exe)) return fail("is packed already");
 
   const std::span<const std::uint8_t> data(image, image_size);
-  const MatchList matches(data, packed::kMaxLength, kMatchDepth);
-  const Parse parse = shortest_parse(data, matches, kParseRounds);
-  const PackedStream bits = write_stream(parse.steps, parse.block_starts);
+  const MatchList matches(data, packed::kMaxLength, kMatchDepth, packed::kRecord);
+  const std::vector<Step> steps = shortest_parse(data, matches, kParseRounds);
+  const PackedStream bits = write_stream(data, steps);
   const std::size_t lead = bits.lead;
 
   // Decompressor, tables and relocations: one segment.

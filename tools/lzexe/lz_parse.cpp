@@ -1,10 +1,12 @@
 #include "lz_parse.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
 #include "common_prefix.h"
+#include "packed_stream.h"
 
 namespace kal::tools {
 
@@ -12,60 +14,135 @@ namespace {
 
 using namespace packed;
 
-// A match this long is taken as it is, without weighing the ways through
+// A copy this long is taken as it is, without weighing the ways through
 // the bytes it covers: in text they are rare, and weighing them is slow.
+// The rounds before the last, which only settle the prices, take copies
+// from kQuickTake bytes on at once: that halves their time and costs the
+// last round hardly a byte.
 constexpr std::uint32_t kTakeAtOnce = kMaxLength;
-// Rounds for each block once the image is cut: its share of the parse of
-// the whole is a good start.
-constexpr int kBlockRounds = 2;
+constexpr std::uint32_t kQuickTake = 32;
 
-// Prices in bits: what a symbol costs in a code fitted to the counts
-// (its information), with its extra bits.
-struct Prices {
-  std::array<float, 256> literal{};
-  std::array<float, kMaxLength + 1> length{};
-  std::array<float, kDistSymbols> distance{};  // the code alone
-
-  explicit Prices(const SymbolCounts& c) {
-    auto info = [](std::span<const std::uint64_t> counts, auto&& put) {
-      std::uint64_t total = 0;
-      for (auto n : counts) total += n;
-      float log_total = std::log2(static_cast<float>(std::max<std::uint64_t>(total, 1)));
-      for (std::size_t s = 0; s < counts.size(); ++s)
-        put(s, counts[s] ? log_total - std::log2(static_cast<float>(counts[s])) : log_total + 1);
-    };
-    std::array<float, kLitLenSymbols> ll{};
-    info(c.litlen, [&](std::size_t s, float v) { ll[s] = v; });
-    for (int b = 0; b < 256; ++b) literal[static_cast<std::size_t>(b)] = ll[static_cast<std::size_t>(b)];
-    for (std::uint32_t l = kMinLength; l <= kMaxLength; ++l) {
-      Code code = length_code(l);
-      length[l] = ll[static_cast<std::size_t>(257 + code.symbol)] + static_cast<float>(code.extra_bits);
-    }
-    info(c.dist, [&](std::size_t s, float v) { distance[s] = v; });
+// How often each decision of the model went each way.
+class Counting {
+ public:
+  explicit Counting(Model& m) : base_(m.first()), counts_(Model::size()) {}
+  int bit(Prob& p, int b) {
+    ++counts_[static_cast<std::size_t>(&p - base_)][static_cast<std::size_t>(b)];
+    return b;
   }
-  // A new distance: its code and extra bits.
-  float fresh(std::uint32_t d) const {
-    Code code = distance_code(d);
-    return distance[static_cast<std::size_t>(kRepeats + code.symbol)] + static_cast<float>(code.extra_bits);
+  std::uint32_t plain(std::uint32_t v, int) { return v; }
+  const std::vector<std::array<std::uint32_t, 2>>& counts() const { return counts_; }
+
+ private:
+  const Prob* base_;
+  std::vector<std::array<std::uint32_t, 2>> counts_;
+};
+
+// The bits a stretch of decisions costs at the prices of each decision.
+struct Pricing {
+  const std::array<float, 2>* price;
+  const Prob* base;
+  float sum;
+  int bit(Prob& p, int b) {
+    sum += price[&p - base][static_cast<std::size_t>(b)];
+    return b;
+  }
+  std::uint32_t plain(std::uint32_t v, int n) {
+    sum += static_cast<float>(n);
+    return v;
   }
 };
 
-SymbolCounts counts_of(std::span<const Step> steps, Repeats reps = {}) {
-  SymbolCounts c;
-  c.add(steps, reps);
-  return c;
-}
+// Prices in bits of the decisions, as often as a parse took each way.
+class Prices {
+ public:
+  Prices(std::span<const std::uint8_t> data, std::span<const Step> steps) {
+    Model& m = model_;
+    Counting io(m);
+    CoderState c;
+    std::size_t pos = 0;
+    for (const Step& s : steps) {
+      code_step(io, m, c, s, data.data(), pos);
+      pos += s.length ? s.length : 1;
+    }
+    bit_.resize(Model::size());
+    for (std::size_t i = 0; i < bit_.size(); ++i) {
+      const auto& n = io.counts()[i];
+      const float total = static_cast<float>(n[0] + n[1]) + 0.8f;
+      for (int b = 0; b < 2; ++b) {
+        bit_[i][static_cast<std::size_t>(b)] = -std::log2((static_cast<float>(n[static_cast<std::size_t>(b)]) + 0.4f) / total);
+      }
+    }
+    for (int st = 0; st < kStates; ++st) {
+      for (int b = 0; b < 2; ++b) {
+        is_match[st][b] = price(m, m.is_match[st], b);
+        is_repeat[st][b] = price(m, m.is_repeat[st], b);
+      }
+      float so_far = 0;
+      for (int k = 0; k < kRepeats; ++k) {
+        pick[st][k] = so_far + (k < kRepeats - 1 ? price(m, m.repeat_pick[k][st], 0) : 0);
+        if (k < kRepeats - 1) so_far += price(m, m.repeat_pick[k][st], 1);
+      }
+    }
+    auto priced = [&](auto&& code) {
+      Pricing io{bit_.data(), m.first(), 0};
+      code(io);
+      return io.sum;
+    };
+    for (int kind = 0; kind < 2; ++kind)
+      for (std::uint32_t len = kMinLength; len <= kMaxLength; ++len)
+        length[kind][len] = priced([&](Pricing& io) { code_length(io, m, kind, len); });
+    for (int w = 0; w < 2; ++w)
+      for (int lc = 0; lc < kLengthContexts; ++lc)
+        for (std::uint32_t s = 0; s < (1u << (w ? kRecordSlotBits : kSlotBits)); ++s)
+          slot[w][lc][s] = priced([&](Pricing& io) {
+            if (w)
+              code_tree(io, m.record_slot, kRecordSlotBits, s);
+            else
+              code_tree(io, m.slot[lc], kSlotBits, s);
+          });
+    for (int lc = 0; lc < kLengthContexts; ++lc)
+      for (int b = 0; b < 2; ++b) records[lc][b] = price(m, m.records[lc], b);
+    // A literal after a literal, after a byte of each class.
+    std::uint8_t before[kClasses] = {};
+    for (int b = 255; b >= 0; --b) before[literal_context(static_cast<std::uint8_t>(b))] = static_cast<std::uint8_t>(b);
+    for (int ctx = 0; ctx < kClasses; ++ctx)
+      for (std::uint32_t b = 0; b < 256; ++b)
+        literal[ctx][b] = priced([&](Pricing& io) { code_literal(io, m, 0, static_cast<std::uint8_t>(b), &before[ctx], 1); });
+  }
 
-std::uint64_t bits_of(std::span<const Step> steps, Repeats reps = {}) { return block_bits(counts_of(steps, reps)); }
+  // A literal right after a copy, whose last distance is last.
+  float matched_literal(std::span<const std::uint8_t> data, std::size_t pos, std::uint32_t last) const {
+    Pricing io{bit_.data(), model_.first(), 0};
+    code_literal(io, model_, 1, data[pos], data.data(), pos, last);
+    return io.sum;
+  }
+  float value(int which, int lc, std::uint32_t v) const {
+    const Slot s = slot_of(v);
+    return slot[which][lc][s.slot] + static_cast<float>(s.extra_bits);
+  }
+  // A new distance after a copy of a length of context lc.
+  float distance(std::uint32_t d, int lc) const {
+    if (in_records(d)) return records[lc][1] + value(1, lc, d / kRecord - 1);
+    return records[lc][0] + value(0, lc, d - 1);
+  }
 
-Repeats after(std::span<const Step> steps, Repeats reps) {
-  for (const Step& s : steps)
-    if (s.length) reps.use(s.value);
-  return reps;
-}
+  float is_match[kStates][2], is_repeat[kStates][2], pick[kStates][kRepeats];
+  float length[2][kMaxLength + 1];
+  float slot[2][kLengthContexts][1 << kSlotBits];
+  float records[kLengthContexts][2];
+  float literal[kClasses][256];
 
-// The longest match at every position, taken as it comes: the counts the
-// first round's prices are made from.
+ private:
+  float price(Model& m, Prob& p, int b) const {
+    return bit_[static_cast<std::size_t>(&p - m.first())][static_cast<std::size_t>(b)];
+  }
+  std::vector<std::array<float, 2>> bit_;
+  mutable Model model_;  // where each probability is, for the prices of the format's own code
+};
+
+// The longest copy at every position, taken as it comes: the first
+// round's prices come from it.
 std::vector<Step> greedy_parse(std::span<const std::uint8_t> data, const MatchList& matches) {
   std::vector<Step> steps;
   for (std::size_t i = 0; i < data.size();) {
@@ -81,83 +158,97 @@ std::vector<Step> greedy_parse(std::span<const std::uint8_t> data, const MatchLi
   return steps;
 }
 
-// The cheapest steps through data[from, to) for the prices, starting with
-// the repeats reps. Each position keeps the cheapest way to it and the
-// repeats that way leaves, and the repeats are tried from there.
-std::vector<Step> cheapest_parse(std::span<const std::uint8_t> data, std::size_t from, std::size_t to,
-                                 const MatchList& matches, const Prices& p, Repeats reps) {
-  const std::size_t n = to - from;
+// The cheapest steps through the data for the prices. Each position keeps
+// the cheapest way to it and the coder's state that way leaves, and the
+// repeats are tried from there.
+std::vector<Step> cheapest_parse(std::span<const std::uint8_t> data, const MatchList& matches, const Prices& p,
+                                 std::uint32_t at_once) {
+  const std::size_t n = data.size();
   struct Node {
     float cost = std::numeric_limits<float>::infinity();
     Step how{0, 0};  // the step that ends here
-    Repeats reps;
+    CoderState state;
   };
   std::vector<Node> node(n + 1);
   node[0].cost = 0;
-  node[0].reps = reps;
   const std::uint8_t* d = data.data();
-  std::size_t taken = 0;  // positions below are inside a match taken at once
+  std::size_t taken = 0;  // positions below are inside a copy taken at once
   for (std::size_t i = 0; i < n; ++i) {
     if (i < taken) continue;
     const Node& at = node[i];
     const float here = at.cost;
-    const std::size_t pos = from + i;
-    const std::uint8_t byte = d[pos];
-    auto reach = [&](std::size_t j, float c, Step s, const Repeats& r) {
-      Node& to_node = node[j];
-      if (c < to_node.cost) {
-        to_node.cost = c;
-        to_node.how = s;
-        to_node.reps = r;
+    const CoderState& c = at.state;
+    const int st = c.state;
+    const std::uint8_t byte = d[i];
+    auto reach = [&](std::size_t j, float cost, Step s, const CoderState& next) {
+      Node& to = node[j];
+      if (cost < to.cost) {
+        to.cost = cost;
+        to.how = s;
+        to.state = next;
       }
     };
-    reach(i + 1, here + p.literal[byte], {0, byte}, at.reps);
+    {
+      const int ctx = literal_context(i ? d[i - 1] : 0);
+      const float lit = c.after_literal() ? p.literal[ctx][byte] : p.matched_literal(data, i, c.rep[0]);
+      CoderState next = c;
+      next.after(CoderState::kLiteral);
+      reach(i + 1, here + p.is_match[st][0] + lit, {0, byte}, next);
+    }
     const std::uint32_t room = static_cast<std::uint32_t>(std::min<std::size_t>(n - i, kMaxLength));
     if (room < kMinLength) continue;
-    const Repeats r = at.reps;
-    const auto found = matches.at(pos);
+    const auto found = matches.at(i);
+    // No repeat reaches further than the longest copy found here (the
+    // finder meets every distance that reaches that far).
     const std::uint32_t rep_room =
         std::min(room, std::max<std::uint32_t>(found.empty() ? 0 : found.back().length, MatchList::kMinMatch));
+    const float copy = here + p.is_match[st][1];
     std::uint32_t repeated = 0;  // the longest repeat: a new distance pays only beyond it
     for (int k = 0; k < kRepeats; ++k) {
-      const std::uint32_t dist = k ? r.before : r.last;
-      if ((k && dist == r.last) || dist > pos) continue;
-      const std::uint8_t* q = d + pos - dist;
-      // No repeat reaches further than the longest match found here (the
-      // finder meets every distance that reaches that far).
-      const std::uint32_t len = common_prefix(q, d + pos, rep_room);
-      // The last distance is the cheaper one where both reach.
-      const std::uint32_t first = std::max(kMinLength, repeated + 1);
-      repeated = std::max(repeated, len);
-      Repeats next = r;
-      next.use(dist);
-      const float base = here + p.distance[static_cast<std::size_t>(k)];
-      if (len >= kTakeAtOnce) {
-        reach(i + len, base + p.length[len], {len, dist}, next);
+      const std::uint32_t dist = c.rep[k];
+      if (dist > i || c.repeat_index(dist) != k) continue;
+      const std::uint32_t len = common_prefix(d + i - dist, d + i, rep_room);
+      if (len < kMinLength) continue;
+      CoderState next = c;
+      next.to_front(k);
+      next.after(CoderState::kRepeat);
+      const float base = copy + p.is_repeat[st][1] + p.pick[st][k];
+      if (len >= at_once) {
+        reach(i + len, base + p.length[1][len], {len, dist}, next);
         taken = i + len;
         break;
       }
-      for (std::uint32_t l = first; l <= len; ++l) reach(i + l, base + p.length[l], {l, dist}, next);
+      for (std::uint32_t l = kMinLength; l <= len; ++l) reach(i + l, base + p.length[1][l], {l, dist}, next);
+      repeated = std::max(repeated, len);
     }
     if (i < taken) continue;
-    std::uint32_t shorter = std::max(kMinLength - 1, repeated);
-    if (!found.empty() && found.back().length >= kTakeAtOnce) {
-      const Match& m = found.back();
-      const std::uint32_t len = std::min(m.length, room);
-      Repeats next = r;
-      next.use(m.distance);
-      reach(i + len, here + p.fresh(m.distance) + p.length[len], {len, m.distance}, next);
-      taken = i + len;
-      continue;
+    const float fresh = copy + p.is_repeat[st][0];
+    if (const Match rm = matches.in_records(i); rm.length > repeated && c.repeat_index(rm.distance) < 0) {
+      const std::uint32_t longest = std::min(rm.length, room);
+      CoderState next = c;
+      next.push(rm.distance);
+      next.after(CoderState::kCopy);
+      float dist[kLengthContexts];
+      for (int lc = 0; lc < kLengthContexts; ++lc) dist[lc] = fresh + p.distance(rm.distance, lc);
+      for (std::uint32_t l = std::max(kMinLength, repeated + 1); l <= longest; ++l)
+        reach(i + l, dist[length_context(l)] + p.length[0][l], {l, rm.distance}, next);
     }
+    std::uint32_t shorter = std::max(kMinLength - 1, repeated);
     for (const Match& m : found) {
       const std::uint32_t longest = std::min(m.length, room);
-      if (m.distance != r.last && m.distance != r.before) {
-        Repeats next = r;
-        next.use(m.distance);
-        const float base = here + p.fresh(m.distance);
+      if (longest > shorter && c.repeat_index(m.distance) < 0) {
+        CoderState next = c;
+        next.push(m.distance);
+        next.after(CoderState::kCopy);
+        float dist[kLengthContexts];
+        for (int lc = 0; lc < kLengthContexts; ++lc) dist[lc] = fresh + p.distance(m.distance, lc);
+        if (longest >= at_once) {
+          reach(i + longest, dist[length_context(longest)] + p.length[0][longest], {longest, m.distance}, next);
+          taken = i + longest;
+          break;
+        }
         for (std::uint32_t l = shorter + 1; l <= longest; ++l)
-          reach(i + l, base + p.length[l], {l, m.distance}, next);
+          reach(i + l, dist[length_context(l)] + p.length[0][l], {l, m.distance}, next);
       }
       shorter = std::max(shorter, m.length);
       if (shorter >= room) break;
@@ -172,89 +263,21 @@ std::vector<Step> cheapest_parse(std::span<const std::uint8_t> data, std::size_t
   return {steps.rbegin(), steps.rend()};
 }
 
-// Rounds of cheapest parses of data[from, to), each priced by the counts of
-// the one before, starting from the counts of first; the shortest wins.
-std::vector<Step> refine(std::span<const std::uint8_t> data, std::size_t from, std::size_t to,
-                         const MatchList& matches, std::vector<Step> first, int rounds, Repeats reps) {
-  std::vector<Step> best = std::move(first);
-  std::uint64_t best_bits = bits_of(best, reps);
+}  // namespace
+
+std::vector<Step> shortest_parse(std::span<const std::uint8_t> data, const MatchList& matches, int rounds) {
+  std::vector<Step> best = greedy_parse(data, matches);
+  std::size_t best_size = write_stream(data, best).bytes.size();
   const std::vector<Step>* last = &best;
   std::vector<Step> next;
   for (int r = 0; r < rounds; ++r) {
-    next = cheapest_parse(data, from, to, matches, Prices(counts_of(*last, reps)), reps);
-    std::uint64_t bits = bits_of(next, reps);
-    if (bits >= best_bits) break;
+    next = cheapest_parse(data, matches, Prices(data, *last), r + 1 < rounds ? kQuickTake : kTakeAtOnce);
+    const std::size_t size = write_stream(data, next).bytes.size();
+    if (size >= best_size) break;
     best.swap(next);
-    best_bits = bits;
+    best_size = size;
   }
   return best;
-}
-
-// Where to cut steps[from, to) into blocks: a cut is made where the two
-// halves with codes of their own are shorter than the whole, at the best
-// of a search that narrows down around the best place found so far.
-void find_cuts(std::span<const Step> steps, std::size_t from, std::size_t to, std::vector<std::size_t>& cuts) {
-  constexpr std::size_t kFewest = 64;  // steps in a block, at least
-  constexpr std::size_t kSamples = 32;
-  if (to - from < 2 * kFewest) return;
-  const SymbolCounts whole = counts_of(steps.subspan(from, to - from));
-  std::uint64_t best = block_bits(whole);
-  std::size_t best_at = 0;
-  std::size_t lo = from + kFewest, hi = to - kFewest;
-  for (;;) {
-    const std::size_t stride = std::max<std::size_t>(1, (hi - lo) / kSamples);
-    // The counts before each place tried grow as it moves on; those after
-    // it are the rest of the whole.
-    SymbolCounts before;
-    Repeats reps;
-    std::size_t counted = from;
-    for (std::size_t at = lo; at <= hi; at += stride) {
-      before.add(steps.subspan(counted, at - counted), reps);
-      counted = at;
-      SymbolCounts rest = whole;
-      for (std::size_t k = 0; k < rest.litlen.size(); ++k) rest.litlen[k] -= before.litlen[k];
-      for (std::size_t k = 0; k < rest.dist.size(); ++k) rest.dist[k] -= before.dist[k];
-      std::uint64_t bits = block_bits(before) + block_bits(rest);
-      if (bits < best) {
-        best = bits;
-        best_at = at;
-      }
-    }
-    if (stride == 1 || best_at == 0) break;
-    lo = std::max(from + kFewest, best_at - std::min(best_at, stride));
-    hi = std::min(to - kFewest, best_at + stride);
-  }
-  if (best_at == 0) return;
-  find_cuts(steps, from, best_at, cuts);
-  cuts.push_back(best_at);
-  find_cuts(steps, best_at, to, cuts);
-}
-
-}  // namespace
-
-Parse shortest_parse(std::span<const std::uint8_t> data, const MatchList& matches, int rounds) {
-  std::vector<Step> whole = refine(data, 0, data.size(), matches, greedy_parse(data, matches), rounds, Repeats{});
-  std::vector<std::size_t> cuts;
-  find_cuts(whole, 0, whole.size(), cuts);
-
-  // Each block parsed anew for its own prices, starting from its share of
-  // the parse of the whole.
-  Parse out;
-  std::size_t pos = 0;  // in the image
-  Repeats reps;
-  for (std::size_t b = 0; b <= cuts.size(); ++b) {
-    const std::size_t first = b ? cuts[b - 1] : 0, last = b < cuts.size() ? cuts[b] : whole.size();
-    std::size_t end = pos;
-    for (std::size_t i = first; i < last; ++i) end += whole[i].length ? whole[i].length : 1;
-    std::vector<Step> block(whole.begin() + static_cast<std::ptrdiff_t>(first),
-                            whole.begin() + static_cast<std::ptrdiff_t>(last));
-    block = refine(data, pos, end, matches, std::move(block), kBlockRounds, reps);
-    reps = after(block, reps);
-    out.block_starts.push_back(out.steps.size());
-    out.steps.insert(out.steps.end(), block.begin(), block.end());
-    pos = end;
-  }
-  return out;
 }
 
 }  // namespace kal::tools

@@ -1,24 +1,18 @@
 #pragma once
-// Choosing the steps (literals and matches) that make the packed stream
+// Choosing the steps (literals and copies) that make the packed data
 // shortest. Each round finds the cheapest way through the image for the
-// bit prices that the codes of the round before give each symbol, until
-// the stream stops getting shorter. The image is then cut into blocks
-// where a code of their own pays for itself, and each block is parsed
-// again for its own prices.
+// prices in bits that the decisions of the round before give each
+// decision of the format (packed_model.h), until the data stops getting
+// shorter.
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "match_finder.h"
-#include "packed_stream.h"
+#include "packed_model.h"
 
 namespace kal::tools {
 
-struct Parse {
-  std::vector<Step> steps;
-  std::vector<std::size_t> block_starts;  // index of each block's first step
-};
-
-Parse shortest_parse(std::span<const std::uint8_t> data, const MatchList& matches, int rounds);
+std::vector<Step> shortest_parse(std::span<const std::uint8_t> data, const MatchList& matches, int rounds);
 
 }  // namespace kal::tools

@@ -25,9 +25,11 @@ std::uint32_t hash3(const std::uint8_t* p) {
 
 }  // namespace
 
-MatchList::MatchList(std::span<const std::uint8_t> data, std::uint32_t max_length, int depth) {
+MatchList::MatchList(std::span<const std::uint8_t> data, std::uint32_t max_length, int depth,
+                     std::uint32_t record) {
   const std::size_t n = data.size();
   start_.assign(n + 1, 0);
+  records_.assign(n, Match{0, 0});
   std::vector<std::uint32_t> head(std::size_t{1} << kHashBits, kNone);
   // son[2p] holds the subtree of positions whose bytes sort below p's,
   // son[2p + 1] those that sort above.
@@ -55,6 +57,8 @@ MatchList::MatchList(std::span<const std::uint8_t> data, std::uint32_t max_lengt
       std::uint32_t len = std::min(len_below, len_above);
       if (q[len] == p[len]) {
         len += 1 + common_prefix(q + len + 1, p + len + 1, limit - len - 1);
+        const std::uint32_t dist = static_cast<std::uint32_t>(pos - cur);
+        if (len > records_[pos].length && dist % record == 0) records_[pos] = {len, dist};
         if (len > best) {
           best = len;
           matches_.push_back({len, static_cast<std::uint32_t>(pos - cur)});

@@ -9,7 +9,7 @@
 namespace kal::tools::packed {
 
 // The magic names the format of the packed data that follows the head.
-inline constexpr char kMagic[4] = {'K', 'V', 'L', '2'};
+inline constexpr char kMagic[4] = {'K', 'V', 'L', '3'};
 // Its place in the head, after the decompressor's first jump.
 inline constexpr std::size_t kMagicAt = 3;
 inline constexpr std::size_t kParamsAt = kMagicAt + sizeof kMagic;

@@ -1,8 +1,8 @@
 #include "packed_reader.h"
 
-#include <array>
+#include <memory>
 
-#include "packed_stream.h"
+#include "packed_model.h"
 
 namespace kal::tools {
 
@@ -10,74 +10,61 @@ namespace {
 
 using namespace packed;
 
-class BitReader {
+// The range coder's decoder, as unpack.asm runs it; past the end of the
+// data it takes in zeros and says it was cut.
+class Decoding {
  public:
-  explicit BitReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  // False when the data ends first.
-  bool get(int bits, std::uint32_t& value) {
-    value = 0;
-    for (int i = 0; i < bits; ++i) {
-      if (left_ == 0) {
-        if (at_ + 2 > bytes_.size()) return false;
-        word_ = static_cast<std::uint16_t>(bytes_[at_] | (bytes_[at_ + 1] << 8));
-        at_ += 2;
-        left_ = 16;
+  explicit Decoding(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
+    for (int i = 0; i < 4; ++i) code_ = (code_ << 8) | next();
+  }
+  int bit(Prob& p, int) {
+    while (range_ < kTop) {
+      range_ <<= 8;
+      code_ = (code_ << 8) | next();
+    }
+    const std::uint32_t bound = (range_ >> 16) * p;
+    int b;
+    if (code_ < bound) {
+      range_ = bound;
+      b = 0;
+    } else {
+      code_ -= bound;
+      range_ -= bound;
+      b = 1;
+    }
+    adapt(p, b);
+    return b;
+  }
+  std::uint32_t plain(std::uint32_t, int n) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < n % 8; ++i) {
+      if (plain_left_ == 0) {
+        plain_ = next();
+        plain_left_ = 8;
       }
-      --left_;
-      value = (value << 1) | ((word_ >> left_) & 1u);
-      ++count_;
+      --plain_left_;
+      v = (v << 1) | ((plain_ >> plain_left_) & 1);
     }
-    return true;
+    for (int i = 0; i < n / 8; ++i) v = (v << 8) | next();
+    return v;
   }
-  std::uint64_t bit_count() const { return count_; }
+  bool cut() const { return taken_ > bytes_.size(); }
+  // Bytes taken in so far, as unpack.asm counts them.
+  std::size_t taken() const { return taken_; }
+  // A stream of the packer keeps code below range; one that does not is
+  // no such stream.
+  bool sound() const { return code_ < range_; }
 
  private:
+  std::uint32_t next() {
+    const std::size_t at = taken_++;
+    return at < bytes_.size() ? bytes_[at] : 0;
+  }
   std::span<const std::uint8_t> bytes_;
-  std::size_t at_ = 0;
-  std::uint16_t word_ = 0;
-  int left_ = 0;
-  std::uint64_t count_ = 0;
-};
-
-// A canonical code as the decompressor walks it: for each length the
-// number of codes, and the symbols in code order.
-class Decoder {
- public:
-  // False for lengths that no prefix code has (more codes than fit).
-  bool build(std::span<const std::uint8_t> lengths) {
-    count_.fill(0);
-    symbols_.clear();
-    for (std::uint8_t l : lengths) ++count_[l];
-    count_[0] = 0;
-    std::int64_t room = 1;
-    for (int l = 1; l <= kMaxBits; ++l) {
-      room = 2 * room - count_[static_cast<std::size_t>(l)];
-      if (room < 0) return false;
-    }
-    for (int l = 1; l <= kMaxBits; ++l)
-      for (std::size_t s = 0; s < lengths.size(); ++s)
-        if (lengths[s] == l) symbols_.push_back(static_cast<int>(s));
-    return true;
-  }
-  // The next symbol, or -1 when the data ends or holds no code of this one.
-  int decode(BitReader& in) const {
-    std::int32_t code = 0;  // less the first code of its length
-    std::size_t first = 0;  // index of the first symbol of the length
-    for (int l = 1; l <= kMaxBits; ++l) {
-      std::uint32_t bit;
-      if (!in.get(1, bit)) return -1;
-      code = 2 * code + static_cast<std::int32_t>(bit);
-      const std::int32_t n = count_[static_cast<std::size_t>(l)];
-      if (code < n) return symbols_[first + static_cast<std::size_t>(code)];
-      code -= n;
-      first += static_cast<std::size_t>(n);
-    }
-    return -1;
-  }
-
- private:
-  std::array<std::int32_t, kMaxBits + 1> count_{};
-  std::vector<int> symbols_;
+  std::size_t taken_ = 0;
+  std::uint32_t code_ = 0, range_ = 0xFFFFFFFF;
+  std::uint32_t plain_ = 0;
+  int plain_left_ = 0;
 };
 
 }  // namespace
@@ -92,76 +79,30 @@ ReadStream read_stream(std::span<const std::uint8_t> bits, std::size_t max_image
     return r;
   };
   const char* damaged = "the packed data is damaged";
-  BitReader in(bits);
-  Repeats reps;
-  Decoder litlen, dist, cl;
+  const char* too_large = "the packed data unpacks to more than DOS memory holds";
+  Decoding in(bits);
+  if (!in.sound()) return fail(damaged);
+  auto model = std::make_unique<Model>();
+  CoderState state;
   std::vector<std::uint8_t>& out = r.image;
-  for (bool last = false; !last;) {
-    std::uint32_t v, hlit, hdist, hclen;
-    if (!in.get(1, v) || !in.get(5, hlit) || !in.get(6, hdist) || !in.get(4, hclen)) return fail(cut);
-    last = v != 0;
-    hlit += 257;
-    hdist += 1;
-    hclen += 4;
-    if (hlit > kLitLenSymbols || hdist > kDistSymbols) return fail(damaged);
-    std::array<std::uint8_t, kCodeLengthSymbols> cl_lengths{};
-    for (std::uint32_t i = 0; i < hclen; ++i) {
-      if (!in.get(3, v)) return fail(cut);
-      cl_lengths[static_cast<std::size_t>(kLengthOrder[i])] = static_cast<std::uint8_t>(v);
+  for (;;) {
+    const std::size_t taken = in.taken();
+    const Step s = code_step(in, *model, state, Step{0, 0}, out.data(), out.size());
+    if (in.cut()) return fail(cut);
+    if (!in.sound() || (s.length == kBadStep.length && s.value == kBadStep.value)) return fail(damaged);
+    if (s.length == kEndStep.length) break;
+    if (s.length == 0) {
+      if (out.size() >= max_image) return fail(too_large);
+      out.push_back(static_cast<std::uint8_t>(s.value));
+    } else {
+      if (s.value > out.size()) return fail(damaged);
+      if (out.size() + s.length > max_image) return fail(too_large);
+      const std::size_t from = out.size() - s.value;
+      for (std::uint32_t k = 0; k < s.length; ++k) out.push_back(out[from + k]);
     }
-    if (!cl.build(cl_lengths)) return fail(damaged);
-    std::vector<std::uint8_t> row;
-    while (row.size() < hlit + hdist) {
-      const int s = cl.decode(in);
-      if (s < 0) return fail(bits.size() * 8 <= in.bit_count() ? cut : damaged);
-      std::uint32_t times = 1;
-      std::uint8_t length = static_cast<std::uint8_t>(s);
-      if (s == 16) {
-        if (row.empty() || !in.get(2, times)) return fail(row.empty() ? damaged : cut);
-        times += 3;
-        length = row.back();
-      } else if (s == 17 || s == 18) {
-        if (!in.get(s == 17 ? 3 : 7, times)) return fail(cut);
-        times += s == 17 ? 3 : 11;
-        length = 0;
-      }
-      if (row.size() + times > hlit + hdist) return fail(damaged);
-      row.insert(row.end(), times, length);
-    }
-    if (!litlen.build(std::span(row).first(hlit)) || !dist.build(std::span(row).subspan(hlit))) return fail(damaged);
-
-    for (;;) {
-      const int s = litlen.decode(in);
-      if (s < 0) return fail(bits.size() * 8 <= in.bit_count() ? cut : damaged);
-      if (s == kEnd) break;
-      std::uint32_t length = 1;
-      if (s < 256) {
-        if (out.size() >= max_image) return fail("the packed data unpacks to more than DOS memory holds");
-        out.push_back(static_cast<std::uint8_t>(s));
-      } else {
-        const int lc = s - 257;
-        std::uint32_t extra;
-        if (!in.get(length_extra_bits(lc), extra)) return fail(cut);
-        length = length_of(lc, extra);
-        const int ds = dist.decode(in);
-        if (ds < 0) return fail(bits.size() * 8 <= in.bit_count() ? cut : damaged);
-        std::uint32_t d;
-        if (ds < kRepeats) {
-          d = ds == 0 ? reps.last : reps.before;
-        } else {
-          const int dc = ds - kRepeats;
-          if (!in.get(distance_extra_bits(dc), extra)) return fail(cut);
-          d = distance_of(dc, extra);
-        }
-        if (d > out.size()) return fail(damaged);
-        if (out.size() + length > max_image) return fail("the packed data unpacks to more than DOS memory holds");
-        reps.use(d);
-        const std::size_t from = out.size() - d;
-        for (std::uint32_t k = 0; k < length; ++k) out.push_back(out[from + k]);
-      }
-      // The decompressor is done with every whole word it has read.
-      if (out.size() > room + in.bit_count() / 16 * 2) return fail(damaged);
-    }
+    // The decompressor writes the step having taken in at least what the
+    // steps before it needed.
+    if (out.size() > room + taken) return fail(damaged);
   }
   r.ok = true;
   return r;

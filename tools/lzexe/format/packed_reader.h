@@ -1,6 +1,6 @@
 #pragma once
 // The packed data read back on the host, symbol for symbol as the
-// decompressor (unpack.asm) reads it: the format is packed_stream.h's.
+// decompressor (unpack.asm) reads it: the format is packed_model.h's.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -11,7 +11,7 @@ namespace kal::tools {
 
 struct ReadStream {
   bool ok = false;
-  bool cut = false;  // the data ends before its last block does
+  bool cut = false;  // the data ends before its end does
   std::string error;
   std::vector<std::uint8_t> image;
 };
