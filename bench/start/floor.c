@@ -3,8 +3,8 @@
  * file, sums every byte of the program file, looks at the manual's
  * presence, reads the pager stub and the source, writes the pager file (the
  * stub, one 80-character record per line, ESC) to a temporary file beside
- * the target, flushed to the disk, and renames it over the target, and
- * writes a report to stdout.
+ * the target, flushed to the disk when an older target is there, and
+ * renames it over the target, and writes a report to stdout.
  * As a dialogue run (-d) it also reads the settings file KALVISTO.CFG of the
  * current folder and writes it back the same way, and its report is a
  * screen of text.
@@ -46,12 +46,15 @@ static long read_small(const char *path, char *buf, size_t room) {
 }
 
 /* Writes data to a new file beside path and renames it over path, as the
- * program replaces a file: an unnamed file in the target's folder, written
- * and flushed to the disk, linked in under a unique name and renamed over
- * the old one; a named temporary file where the file system has no unnamed
- * ones. */
+ * program replaces a file: an unnamed file in the target's folder, written,
+ * flushed to the disk when it replaces an older file (a new name puts
+ * nothing of the user's at stake), linked in under a unique name and
+ * renamed over the old one; a named temporary file where the file system
+ * has no unnamed ones. */
 static int replace_file(const char *path, const char *data, size_t len, mode_t mode) {
   char dir[4096], tmp[4096 + 32];
+  struct stat old;
+  int older = stat(path, &old) == 0;
   snprintf(dir, sizeof dir, "%s", path);
   char *slash = strrchr(dir, '/');
   if (slash)
@@ -69,7 +72,7 @@ static int replace_file(const char *path, const char *data, size_t len, mode_t m
     ok = put > 0;
     if (ok) done += (size_t)put;
   }
-  ok = ok && fsync(fd) == 0;
+  ok = ok && (!older || fsync(fd) == 0);
   if (ok && unnamed) {
     char self[64];
     snprintf(self, sizeof self, "/proc/self/fd/%d", fd);

@@ -14,6 +14,7 @@
 #include "selftest/infection_report.h"
 #include "selftest/self_test.h"
 #include "util/file_lookup.h"
+#include "util/found_files.h"
 #include "util/format.h"
 #include "util/target_name.h"
 
@@ -47,10 +48,13 @@ class Command {
       halt(kExitError);
     }
     Str doc;
-    if (!file_lookup("kalvisto.doc", doc)) {
+    if (!find_own_file("kalvisto.doc", doc)) {
       fail("kalvisto.doc", "Dokumentation nicht gefunden");
       halt(kExitError);
     }
+    // Gathered once the self-test has found the program file and its
+    // checksum file.
+    own_files_.emplace();
     if (!line_.directory.empty() && !take_folder()) halt(kExitError);
 
     int first_failure = 0;
@@ -202,7 +206,7 @@ class Command {
       fail(target->shown, "ist die Quelldatei selbst");
       return kExitError;
     }
-    if (!to_stdout && own_files_.contains(target->dos, there)) {
+    if (!to_stdout && own_files_->contains(target->dos, there)) {
       fail(target->shown, "ist eine Datei des Programms selbst");
       return kExitError;
     }
@@ -261,7 +265,7 @@ class Command {
   Str folder_;                // -d in DOS form, ending in a separator; empty: the current folder
   std::string shown_folder_;  // the same as the user wrote it
   std::vector<Str> claimed_;  // the targets of this run, upper case
-  OwnFiles own_files_;        // the program's own files, found once
+  std::optional<OwnFiles> own_files_;  // the program's own files, found once
 };
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "screen/windows.h"
 #include "util/file_lookup.h"
 #include "util/format.h"
+#include "util/found_files.h"
 #include "util/target_name.h"
 
 namespace kal {
@@ -217,8 +218,8 @@ Str compress(Str stem, Str extension, const Str& target) {
   const Str start_dir = dos.current_dir();
 
   Str lzexe, comtoexe;
-  if (!file_lookup("lzexe.exe", lzexe)) return kNotCompressed + "lzexe.exe wurde nicht gefunden!";
-  if (!file_lookup("comtoexe.exe", comtoexe)) return kNotCompressed + "comtoexe.exe wurde nicht gefunden!";
+  if (!find_own_file("lzexe.exe", lzexe)) return kNotCompressed + "lzexe.exe wurde nicht gefunden!";
+  if (!find_own_file("comtoexe.exe", comtoexe)) return kNotCompressed + "comtoexe.exe wurde nicht gefunden!";
   const Str file = stem + "." + extension;
   if (!file_exists(file)) return kNotCompressed + file + " wurde nicht gefunden!";
 

@@ -19,6 +19,7 @@
 #include "screen/windows.h"
 #include "selftest/self_test.h"
 #include "util/file_lookup.h"
+#include "util/found_files.h"
 #include "util/format.h"
 #include "util/target_name.h"
 
@@ -99,8 +100,11 @@ DiskRoom disk_room(const Str& target, std::int64_t source_size) {
   // Twice the source and a little, on the file system that is to hold the
   // target: figured in 64 bits, so a huge source can never wrap round to a
   // small need.
-  const Str path = full_path(target);  // "C:\OUT\BRIEF.COM"
-  return {Str(dos_folder(path.view())), pc().dos.disk_free_at(target), 2 * source_size + 4000};
+  DiskRoom room{Str(), pc().dos.disk_free_at(target), 2 * source_size + 4000};
+  // The folder is named only when the room is too little: its full name
+  // has every folder above it read for their DOS names.
+  if (!room.enough()) room.folder = Str(dos_folder(full_path(target).view()));  // "C:\OUT"
+  return room;
 }
 
 DiskRoomWords disk_room_words(const DiskRoom& room) {
@@ -202,7 +206,7 @@ void run_program(const RunOptions& options) {
   self_test("kalvisto");
 
   Str doc;
-  if (!file_lookup("kalvisto.doc", doc)) error_exit("Dokumentation");
+  if (!find_own_file("kalvisto.doc", doc)) error_exit("Dokumentation");
 
   banner();
   set_colours(palette::kTitleWindow);

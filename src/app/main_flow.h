@@ -18,7 +18,7 @@ void run_program(const RunOptions& options = {});
 // The room the writer needs on the file system that is to hold the
 // target: twice the source and 4000 bytes.
 struct DiskRoom {
-  Str folder;  // the target's folder, in full ("C:\OUT")
+  Str folder;  // the target's folder, in full ("C:\OUT"), when there is too little room
   std::int64_t free = 0, needed = 0;
   bool enough() const { return free >= needed; }
 };

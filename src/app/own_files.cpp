@@ -5,32 +5,48 @@
 #include "platform/pc.h"
 #include "util/file_lookup.h"
 #include "util/format.h"
+#include "util/found_files.h"
 #include "util/target_name.h"
 
 namespace kal {
 
+namespace {
+
+// The settings file a first run will make is named, not there: only a name
+// that ends like it can be it, so most names need no full path (whose
+// current folder in DOS form has every folder above it read).
+bool names_settings_file(const Str& name, const Str& settings_file) {
+  const Str file = upcase(Str(dos_name_part(name.view())));
+  const Str settings = upcase(Str(dos_name_part(settings_file.view())));
+  return file == settings && full_path(name) == full_path(settings_file);
+}
+
+}  // namespace
+
 bool is_own_file(const Str& name) {
   // A name with no file yet is the same file as none of them: only the
-  // settings file that a first run will make can be it. The lookups are
-  // spared then, "kalvisto.exe" above all, which is found nowhere and so
-  // has every folder on PATH read.
-  if (!file_exists(name)) return full_path(name) == full_path(settings_file_name());
+  // settings file that a first run will make can be it.
+  if (!file_exists(name)) return names_settings_file(name, settings_file_name());
   return OwnFiles().contains(name);
 }
 
-OwnFiles::OwnFiles() {
+OwnFiles::OwnFiles() : settings_file_(settings_file_name()) {
   Dos& dos = pc().dos;
-  Dos::FileIdentity id;
-  if (dos.identify(dos.param(0), id)) found_.push_back(id);
-  // Found as the program finds them: the current folder, its own, then PATH.
-  for (const Str& file : {Str("kalvisto.exe"), Str("kalvisto.ovl"), Str("kalvisto.doc"), Str("KALVISTO.XXX"),
-                          Str("comtoexe.exe"), Str("lzexe.exe")}) {
+  // The files this run uses, as it finds them: the program file and its
+  // checksum file as the self-test found them, the others as the run finds
+  // them where it looks for them (the current folder, the program's own,
+  // then PATH), each looked up once a run and used as found.
+  for (const Str& file :
+       {Str("kalvisto.ovl"), Str("kalvisto.doc"), Str("KALVISTO.XXX"), Str("comtoexe.exe"), Str("lzexe.exe")}) {
     Str where;
-    if (file_lookup(file, where) && dos.identify(where, id)) found_.push_back(id);
+    find_own_file(file, where);
   }
-  const Str& settings_file = settings_file_name();
-  if (dos.identify(settings_file, id)) found_.push_back(id);
-  settings_path_ = full_path(settings_file);
+  std::vector<Str> own = own_files_found();
+  own.push_back(dos.param(0));
+  own.push_back(settings_file_);
+  Dos::FileIdentity id;
+  for (const Str& file : own)
+    if (dos.identify(file, id)) found_.push_back(id);
 }
 
 bool OwnFiles::contains(const Str& name, bool there) const {
@@ -38,11 +54,7 @@ bool OwnFiles::contains(const Str& name, bool there) const {
   if (there && pc().dos.identify(name, id))
     for (const Dos::FileIdentity& own : found_)
       if (own == id) return true;
-  // The settings file a first run will make: only a name that ends like
-  // it can be it, so most names need no full path.
-  const Str file = upcase(Str(dos_name_part(name.view())));
-  const Str settings = upcase(Str(dos_name_part(settings_path_.view())));
-  return file == settings && full_path(name) == settings_path_;
+  return names_settings_file(name, settings_file_);
 }
 
 }  // namespace kal

@@ -25,7 +25,7 @@ class OwnFiles {
 
  private:
   std::vector<Dos::FileIdentity> found_;
-  Str settings_path_;  // the settings file's full name, which may not exist yet
+  Str settings_file_;  // the settings file's name, which may not exist yet
 };
 
 }  // namespace kal

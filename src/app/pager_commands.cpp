@@ -2,17 +2,15 @@
 
 #include <array>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "app/pager_file_reader.h"
 #include "app/pager_view.h"
 #include "platform/cp437.h"
 #include "platform/host.h"
+#include "platform/named_file.h"
 #include "platform/utf8.h"
 
 namespace kal {
@@ -26,35 +24,15 @@ void say(const std::string& line) {
 
 // The file's bytes, or why they cannot be had.
 bool load(const std::string& name, std::vector<std::uint8_t>& bytes, std::string& why) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::file_status st = fs::status(name, ec);
-  if (ec || !fs::exists(st)) {
-    why = !ec || ec == std::errc::no_such_file_or_directory ? "Datei nicht gefunden" : "Datei kann nicht gelesen werden";
-    return false;
+  switch (read_named_file(name, bytes)) {
+    case NamedFile::read: return true;
+    case NamedFile::missing: why = "Datei nicht gefunden"; break;
+    case NamedFile::unreadable: why = "Datei kann nicht gelesen werden"; break;
+    case NamedFile::folder: why = "ist ein Ordner, keine Pager-Datei"; break;
+    // Devices and pipes are never read: they may not end.
+    case NamedFile::not_a_file: why = "keine Pager-Datei von Kalvisto"; break;
   }
-  if (fs::is_directory(st)) {
-    why = "ist ein Ordner, keine Pager-Datei";
-    return false;
-  }
-  // Devices and pipes are never read: they may not end.
-  if (!fs::is_regular_file(st)) {
-    why = "keine Pager-Datei von Kalvisto";
-    return false;
-  }
-  // In one read of the size the file has when it is opened.
-  std::ifstream in(name, std::ios::binary);
-  const std::uintmax_t size = fs::file_size(name, ec);
-  if (in && !ec) {
-    bytes.resize(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-  }
-  if (!in || ec) {
-    why = "Datei kann nicht gelesen werden";
-    return false;
-  }
-  return true;
+  return false;
 }
 
 // One line per record, CP437 as its Unicode characters, trailing blanks

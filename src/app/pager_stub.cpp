@@ -3,7 +3,7 @@
 #include "built_stub.h"
 #include "errors/error_box.h"
 #include "platform/pc.h"
-#include "util/file_lookup.h"
+#include "util/found_files.h"
 
 namespace kal {
 
@@ -23,7 +23,7 @@ PagerStub::Load PagerStub::load(const StubMark& mark) {
   Dos& dos = pc().dos;
   release();
   Str name;
-  if (!file_lookup("kalvisto.ovl", name)) return Load::not_found;
+  if (!find_own_file("kalvisto.ovl", name)) return Load::not_found;
   DosFile file;
   dos.bind(file, name);
   if (dos.io_result() != 0) return Load::not_found;

@@ -7,6 +7,7 @@
 #include "app/long_form.h"
 #include "errors/error_box.h"
 #include "platform/pc.h"
+#include "platform/uncleared.h"
 #include "text/record_layout.h"
 #include "text/source_text.h"
 
@@ -128,7 +129,9 @@ class Records final : public LineSink, public RecordSink {
 
  private:
   RecordLayout layout_;
-  std::vector<std::uint8_t> batch_;
+  // Each record is laid out whole before it is used: a short text touches
+  // only the first page of the batch.
+  UnclearedVector<std::uint8_t> batch_;
   int in_batch_ = 0;
   PagerForm& form_;
   LineCounter counter_;
@@ -141,7 +144,7 @@ PagerResult write_records(DosFile& source, PagerForm& form, const PagerJob& job,
   Dos& dos = pc().dos;
   Records records(static_cast<int>(job.margin_prefix.size()), form);
   SourceText text(job.encoding);
-  std::vector<char> piece(kReadPiece);
+  UnclearedVector<char> piece(kReadPiece);  // filled by each read
   // Until the end of the bytes, or a Ctrl-Z that ends the text.
   for (bool more = true; more && !records.failed();) {
     const int n = dos.block_read(source, piece.data(), kReadPiece);

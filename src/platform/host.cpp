@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,14 +69,17 @@ CommandOutput write_command_output(std::string_view bytes) {
 
 int run_on_host(std::vector<std::string> args, const std::function<void()>& program) {
   host::install_signals();
-  const TerminalCaps caps = terminal_caps(std::getenv("TERM"));
+  const bool keys_from_terminal = ::isatty(STDIN_FILENO);
+  const bool screen_on_terminal = keys_from_terminal && ::isatty(STDOUT_FILENO);
+  // What the terminal can do is read only when its screen is used: plain
+  // mode writes text without colours, cursor or mouse, and a script's run
+  // is spared the terminfo lookup.
+  const TerminalCaps caps = screen_on_terminal ? terminal_caps(std::getenv("TERM")) : TerminalCaps{};
   const char* no_color = std::getenv("NO_COLOR");
-  const bool monochrome = (no_color && *no_color) || caps.colours < 8;
+  const bool monochrome = (no_color && *no_color) || (screen_on_terminal && caps.colours < 8);
 
   TerminalSession session;
-  const bool keys_from_terminal = ::isatty(STDIN_FILENO);
-  const bool terminal = keys_from_terminal && ::isatty(STDOUT_FILENO) &&
-                        session.begin(STDIN_FILENO, STDOUT_FILENO, caps);
+  const bool terminal = screen_on_terminal && session.begin(STDIN_FILENO, STDOUT_FILENO, caps);
   // Plain mode with a person at the keyboard (only stdout redirected):
   // the keys are read raw all the same, not a line at a time.
   if (!terminal && keys_from_terminal) session.begin_keys(STDIN_FILENO);
@@ -91,9 +95,12 @@ int run_on_host(std::vector<std::string> args, const std::function<void()>& prog
   HostKeyboard keyboard(input);
   TerminalMouse mouse(terminal && caps.mouse, terminal ? &input : nullptr);
   HostSpeaker speaker(terminal ? STDOUT_FILENO : -1);
-  TerminalDisplay terminal_display(STDOUT_FILENO, monochrome, caps.shapes);
+  // The terminal's display is made only for a terminal: its tables of
+  // colour sequences are of no use to plain mode.
+  std::optional<TerminalDisplay> terminal_screen;
+  if (terminal) terminal_screen.emplace(STDOUT_FILENO, monochrome, caps.shapes);
   PlainDisplay plain_display(STDOUT_FILENO);
-  Display& display = terminal ? static_cast<Display&>(terminal_display) : plain_display;
+  Display& display = terminal ? static_cast<Display&>(*terminal_screen) : plain_display;
 
   Pc machine(keyboard, mouse, clock, speaker, display, dos, monochrome ? 7 : 3);
   Pc* previous = install_pc(&machine);
@@ -103,23 +110,23 @@ int run_on_host(std::vector<std::string> args, const std::function<void()>& prog
   if (terminal) {
     // Nothing may happen unseen: while the screen cannot be shown, keys
     // typed are dropped; the hint on enlarging wakes the wait in time.
-    input.watches(terminal_display);
-    if (caps.size_request) terminal_display.ask_to_fit();
+    input.watches(*terminal_screen);
+    if (caps.size_request) terminal_screen->ask_to_fit();
     input.feeds(mouse);
     input.end_is_hang_up = true;
-    terminal_display.input = &input;
+    terminal_screen->input = &input;
     // A button held through a resize or a stop counts as released: its
     // release may have come while the screen could not be seen. A resize
     // also ends the wait for input, so a screen laid out on the
     // terminal's rows is laid out anew.
-    host::set_resize_handler([&terminal_display, &mouse, &input] {
-      terminal_display.resized();
+    host::set_resize_handler([&terminal_screen, &mouse, &input] {
+      terminal_screen->resized();
       mouse.release_held();
       input.note_resize();
     });
-    host::set_continue_handler([&session, &terminal_display, &mouse, &input] {
+    host::set_continue_handler([&session, &terminal_screen, &mouse, &input] {
       session.resume();
-      terminal_display.resized();
+      terminal_screen->resized();
       mouse.release_held();
       input.note_resize();  // the terminal may have changed while stopped
     });
@@ -152,7 +159,7 @@ int run_on_host(std::vector<std::string> args, const std::function<void()>& prog
     machine.con.flush();  // the last screen stays in the terminal
     // A screen the terminal was too small to show is written out below
     // the request, as plain mode writes it.
-    const bool unseen = terminal_display.too_small();
+    const bool unseen = terminal_screen->too_small();
     session.end(broke && !unseen);
     host::set_resize_handler(nullptr);
     if (unseen) {

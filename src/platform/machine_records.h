@@ -33,6 +33,8 @@ struct ReportChain;
 struct SettingsState;
 // app/main_flow.cpp: the run's source and target names, for the error exit.
 struct RunNames;
+// util/found_files.cpp: where the run found the program's own files.
+struct FoundFiles;
 
 // One record, held without its type being known here: the shared pointer
 // carries the means to free it from where it was made.
@@ -57,6 +59,7 @@ struct MachineRecords {
   Record<ReportChain> report_chain;
   Record<SettingsState> settings;
   Record<RunNames> run_names;
+  Record<FoundFiles> found_files;
 };
 
 }  // namespace kal

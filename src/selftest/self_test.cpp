@@ -9,6 +9,7 @@
 #include "selftest/infection_report.h"
 #include "selftest/virus_listing.h"
 #include "util/file_lookup.h"
+#include "util/found_files.h"
 #include "util/format.h"
 
 namespace kal {
@@ -120,12 +121,14 @@ std::optional<SelfTestFinding> check_program_file(const Str& base_name) {
   if (sum_path.empty()) return SelfTestFinding{kChecksumFileMissing, 0};
   ChecksumValues stored;
   if (!read_checksum_file(sum_path, stored)) return SelfTestFinding{kChecksumFileUnopened, 0};
+  keep_own_file(base + ".XXX", full_path(sum_path));
 
   // The search that finds the program file gives its length and stamp,
   // and tells the sum what kind of entry it is: the file is looked for once.
   SearchRec entry;
   Str program = find_program_file(base, entry);
   if (program.empty()) return SelfTestFinding{kProgramNotFound, 0};
+  keep_own_file(base + ".EXE", full_path(program));
 
   const std::int32_t growth = wrapped_difference(entry.size, stored.length);
   if (entry.size != stored.length) return SelfTestFinding{kLengthDiffers, growth};

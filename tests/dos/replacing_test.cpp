@@ -4,7 +4,9 @@
 // owner, links, write protection) is kept.
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sched.h>
 #include <sys/wait.h>
+#include <time.h>
 
 #include <algorithm>
 #include <functional>
@@ -63,6 +65,40 @@ TEST_F(Replacing, TheOldFileStaysUntilTheNewOneIsCommitted) {
     EXPECT_EQ(files(), std::vector<std::string>{"OUT.COM"});
     fs::remove(dir_ / "OUT.COM");
   }
+}
+
+// The temporary name and the rename are entered into what the run knows
+// of the folder, so it is not read anew for them; a change made from
+// outside before them is still seen.
+TEST_F(Replacing, AFileMadeFromOutsideIsSeenAfterACommit) {
+  auto searched = [&] {
+    std::vector<std::string> names;
+    SearchRec r;
+    for (int rc = dos.find_first("*.*", kAttrAny & ~kAttrDirectory, r); rc == 0; rc = dos.find_next(r))
+      names.push_back(r.name.str());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  write("OLD.COM", "the older file");
+  // A folder read within the clock tick of its last change is read again
+  // for every question; past that tick, what the run knows of it answers.
+  struct stat st {};
+  ASSERT_EQ(stat(dir_.c_str(), &st), 0);
+  for (timespec now{}; clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 && now.tv_sec <= st.st_ctim.tv_sec + 1 &&
+                       (now.tv_sec < st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec <= st.st_ctim.tv_nsec));) {
+    sched_yield();
+  }
+  EXPECT_EQ(searched(), std::vector<std::string>{"OLD.COM"});
+  write("EXTRA.TXT", "copied in by another program");
+  for (const Str& name : {Str("OLD.COM"), Str("NEW.COM")}) {
+    DosFile f;
+    start(f, name, "the new pager file");
+    dos.commit(f);
+    ASSERT_EQ(dos.io_result(), 0) << name.str();
+  }
+  SearchRec r;
+  EXPECT_EQ(dos.find_first("EXTRA.TXT", kAttrAny, r), 0);
+  EXPECT_EQ(searched(), (std::vector<std::string>{"EXTRA.TXT", "NEW.COM", "OLD.COM"}));
 }
 
 TEST_F(Replacing, AnUncommittedFileLeavesNothing) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/uncleared.h"
 
 namespace kal {
 
@@ -25,8 +26,9 @@ struct DosFile::Impl {
   pid_t spooler = -1;
 
   // Text input: buf[pos, len) not yet read; at_end once the host said so.
-  // Text output: buf[0, len) not yet written.
-  std::vector<char> buf;
+  // Text output: buf[0, len) not yet written. Nothing else of it is read,
+  // so it is not cleared: a short file touches only its first page.
+  UnclearedVector<char> buf;
   std::size_t pos = 0, len = 0;
   bool at_end = false;
 

@@ -80,13 +80,18 @@ void keep_owner_and_mode(int fd, const struct stat& old) {
   fchmod(fd, old.st_mode & 07777);
 }
 
-// Opens a new file under a unique temporary name in dir.
-int open_named_temp(const std::string& dir, std::string& name, int& fd) {
+// Opens a new file under a unique temporary name in dir. The name is
+// entered into what the run knows of dir, as every change the program
+// makes there is, so that the rename after it need not have the folder
+// read anew.
+int open_named_temp(host_names::Folders& folders, const std::string& dir, std::string& name, int& fd) {
   for (int tries = 0; tries < 100; ++tries) {
     std::string candidate = temp_name(dir);
     host::keep_temporary(candidate);
+    folders.will_change(candidate);
     fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0) {
+      folders.created(candidate);
       name = candidate;
       return 0;
     }
@@ -96,7 +101,8 @@ int open_named_temp(const std::string& dir, std::string& name, int& fd) {
   return kErrAccessDenied;
 }
 
-// Gives an unnamed file a unique temporary name in dir.
+// Gives an unnamed file a unique temporary name in dir, just before it is
+// renamed over the file it replaces.
 int link_unnamed(int fd, const std::string& dir, std::string& name) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   for (int tries = 0; tries < 100; ++tries) {
@@ -155,7 +161,7 @@ void Dos::create_replacing(DosFile& f, int record_size) {
   int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // No unnamed files on this file system.
-    if (int rc = open_named_temp(dir, temp, fd)) {
+    if (int rc = open_named_temp(*folders_, dir, temp, fd)) {
       set_io(rc);
       return;
     }
@@ -194,13 +200,18 @@ void Dos::commit(DosFile& f) {
   // new files need not wait for the disk a thousand times.
   if (!rc && d.older_file && ::fsync(d.fd) != 0 && errno != EINVAL && errno != EROFS)
     rc = from_errno(errno, Op::kWrite);
-  if (!rc && d.temp.empty()) rc = link_unnamed(d.fd, host_names::parent_of(d.replaces), d.temp);
+  // The folder as the run knows it is checked before the unnamed file is
+  // linked in: the link and the rename after it are one change of the
+  // program's, entered once, and the folder need not be read anew for them.
+  const bool named = !d.temp.empty();
+  if (!rc) folders_->will_change(d.replaces);
+  if (!rc && !named) rc = link_unnamed(d.fd, host_names::parent_of(d.replaces), d.temp);
   if (::close(d.fd) != 0 && errno != EINTR && !rc) rc = from_errno(errno, Op::kClose);
   d.fd = -1;
   if (!rc) {
-    folders_->will_change(d.replaces);
     if (::rename(d.temp.c_str(), d.replaces.c_str()) == 0) {
       host::forget_temporary(d.temp);
+      if (named) folders_->erased(d.temp);
       d.temp.clear();
       folders_->created(d.replaces);
     } else {
