@@ -1188,18 +1188,21 @@ txt_nf: db      'Nicht gefunden', 0
 txt_find: db    'Suche:', 0
 
 ; Lines end with 10; a TAB goes to the column where a key's meaning begins.
+; The keys' names are those on a German keyboard's caps.
 helptext:
         db      'Pfeil auf/ab', 9, 'Zeile zur', UE, 'ck/vor', 10
         db      'Bild auf/ab', 9, 'Seite zur', UE, 'ck/vor', 10
-        db      'Enter, Leertaste', 9, 'Zeile, Seite vor', 10
-        db      'Pos1, Ende', 9, 'Anfang, Ende', 10
+        db      'Enter, Leertaste', 9, 'Zeile vor, Seite vor', 10
+        db      'Pos1, Ende', 9, 'Textanfang, Textende', 10
         db      '/, S', 9, 'suchen', 10
         db      'F3, N', 9, 'weitersuchen', 10
-        db      'Umschalt+F3', 9, 'r', UE, 'ckw', AE, 'rts suchen', 10
-        db      'G, Z', 9, 'zu Zeile', 10
-        db      'F1, H', 9, 'Hilfe', 10
-        db      'ESC, Q', 9, 'Ende', 10, 10
-        db      'Eingabe: Enter, ESC, Backspace', 0
+        db      'Umschalt+F3', 9, 'r', UE, 'ckw', AE, 'rts weitersuchen', 10
+        db      'G, Z', 9, 'zu einer Zeile springen', 10
+        db      'F1, H', 9, 'diese Hilfe', 10
+        db      'ESC, Q', 9, 'Anzeige beenden', 10, 10
+        db      'In "Suche:" und "Zeile:" f', UE, 'hrt Enter aus, ESC bricht ab,', 10
+        db      'die R', UE, 'cktaste l', OE, 'scht das letzte Zeichen.', 10, 10
+        db      'Jede Taste f', UE, 'hrt zum Text zur', UE, 'ck.', 0
 
 stub_end:
 TEXTOFF equ     (stub_end - $$ + 100h) & 15

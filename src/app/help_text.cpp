@@ -14,52 +14,59 @@ constexpr std::string_view kUsage =
         kalvisto --list | --help | /? | --version
 
 Kalvisto macht aus einer Textdatei eine Pager-Datei: ein DOS-Programm, das
-den Text seitenweise anzeigt. Ohne die Optionen des Befehls (unten) fragt
-der Dialog, was fehlt: ohne QUELLE beide Namen, ohne ZIEL dieses (".COM"
-wird angehängt, wenn der Name keinen Punkt hat), den linken Rand und die
-beiden Farben immer. Vorher
-prüft Kalvisto sich selbst auf Virenbefall (Checksummendatei KALVISTO.XXX);
---list (wie /LIST) zeigt stattdessen die Liste der 177 Viren, die es an
-ihrer Größe erkennt.
+den Text seitenweise anzeigt. Vorher prüft es sich selbst auf Virenbefall
+(mit der Checksummendatei KALVISTO.XXX); --list (wie /LIST) zeigt
+stattdessen die Liste der 177 Viren, die es an ihrer Größe erkennt.
 
-Als Befehl für Skripte: mit einer der Optionen -o -d -m -t -s -c -n -q oder
-mit - als Quelle fragt Kalvisto nichts, zeigt keinen Bildschirm und braucht
-kein Terminal; KALVISTO.CFG wird weder gelesen noch geschrieben. Jedes
-Argument, das keine Option ist, ist dann eine Quelle, und jede wird
-NAME.COM im aktuellen Verzeichnis (NAME nach der 8.3-Regel von DOS). Ein
-vorhandenes Ziel wird ersetzt. Je Datei eine Zeile in die Standardausgabe:
+Ohne die Optionen für Skripte (unten) fragt der Dialog nach dem, was fehlt:
+ohne QUELLE nach beiden Namen, ohne ZIEL nach diesem, und immer nach dem
+linken Rand und den beiden Farben. Der Dateiname des Ziels wird ein Name
+nach der 8.3-Regel von DOS ("brief" wird BRIEF.COM).
+
+Texte: Zeilenenden von DOS und Linux; die Kodierung (Codepage 437, UTF-8,
+UTF-16, Windows-1252) erkennt Kalvisto am Text. Ein TAB springt zum
+nächsten Tabulatorstopp (alle 8 Spalten). Abgeschnitten wird nichts: Eine
+Zeile über 80 Zeichen geht in weiteren Zeilen weiter.
+
+Für Skripte: Mit einer der Optionen -o -d -m -t -s -c -n -q oder mit - als
+Quelle fragt Kalvisto nichts, zeigt keinen Bildschirm und braucht kein
+Terminal; KALVISTO.CFG wird weder gelesen noch geschrieben. Jedes Argument,
+das keine Option ist, ist dann eine Quelle, und jede wird zu NAME.COM im
+aktuellen Verzeichnis (NAME nach der 8.3-Regel). Ein vorhandenes Ziel wird
+ersetzt. Je Datei steht eine Zeile in der Standardausgabe:
 
     brief.txt -> BRIEF.COM: 120 Zeilen, 11.637 Bytes
 
 Jeder Fehler ist eine Zeile "kalvisto: NAME: Grund" in der
-Standardfehlerausgabe; die übrigen Quellen laufen weiter, der Exitcode ist
-der des ersten Fehlers.
+Standardfehlerausgabe; die übrigen Quellen laufen weiter, der Rückgabewert
+ist der des ersten Fehlers.
 
 Optionen:
   -o, --output=ZIEL          die Pager-Datei der einen Quelle; - schreibt
                              sie in die Standardausgabe
-  -d, --directory=ORDNER     jede Quelle wird ORDNER/NAME.COM
+  -d, --directory=ORDNER     jede Quelle wird zu ORDNER/NAME.COM
   -m, --margin=N             linker Rand, 0 bis 20 (sonst 1)
-  -t, --text-colour=FARBE    Farbe der Schrift (sonst weiß, 15)
-  -s, --status-colour=FARBE  Farbe der Statuszeile (sonst schwarz/hellgrau,
-                             112)
+  -t, --text-colour=FARBE    Farbe der Schrift (sonst 15: weiß auf schwarz)
+  -s, --status-colour=FARBE  Farbe der Statuszeile (sonst 112: schwarz auf
+                             hellgrau)
   -c, --compress             mit comtoexe.exe und lzexe.exe packen; geht
-                             das nicht, eine Warnung und die Pager-Datei
-                             ungepackt
-  -e, --encoding=NAME        die Kodierung der Quelle, sonst am Text
-                             erkannt: cp437, utf-8, utf-16, windows-1252,
+                             das nicht, eine Warnung, und die Pager-Datei
+                             bleibt ungepackt
+  -e, --encoding=NAME        die Kodierung der Quelle, statt sie am Text zu
+                             erkennen: cp437, utf-8, utf-16, windows-1252,
                              latin1 oder ein Name, den iconv kennt; gilt
                              auch im Dialog
   -n, --no-clobber           ein vorhandenes Ziel nicht ersetzen, sondern
-                             mit Exitcode 1 melden
+                             mit Rückgabewert 1 melden
   -q, --quiet                keine Zeile je Datei
-      --show=PAGERDATEI      blättert eine Pager-Datei im Terminal durch,
-                             mit den Tasten des Pagers (F1 zeigt sie), auf
-                             allen Zeilen des Terminals
-  -x, --extract=PAGERDATEI   schreibt ihren Text als UTF-8 in die
-                             Standardausgabe, eine Zeile je Datensatz;
-                             beide lesen jede Pager-Datei, die Kalvisto
-                             schreibt, und stehen allein
+      --show=PAGERDATEI      zeigt eine Pager-Datei im Terminal an, mit den
+                             Tasten des Pagers (F1 zeigt sie), auf allen
+                             Zeilen des Terminals
+  -x, --extract=PAGERDATEI   schreibt den Text einer Pager-Datei als UTF-8
+                             in die Standardausgabe, eine Zeile je
+                             Datensatz; --show und -x lesen jede
+                             Pager-Datei, die Kalvisto schreibt, und
+                             stehen allein
       --list                 die Virenliste, wie /LIST
       --help                 diese Hilfe, wie /?
       --version              die Version
@@ -72,21 +79,22 @@ hellgrün, helltürkis, hellrot, helllila, gelb, weiß (8 bis 15), auch
 englisch (black, blue, green, cyan, red, magenta, brown, lightgray,
 darkgray, lightblue, lightgreen, lightcyan, lightred, lightmagenta, yellow,
 white), groß oder klein, Umlaute auch als ue und ß als ss. Ein heller
-Hintergrund (8 bis 15) blinkt. Ein Name allein steht auf schwarz.
+Hintergrund (8 bis 15) blinkt. Ein Name allein steht auf Schwarz.
 
     kalvisto -q -d pager *.txt
     kalvisto -m 0 -t gelb/blau -o brief.com brief.txt
     kalvisto -o - - < brief.txt > BRIEF.COM
 
-Ohne Optionen und ohne Terminal (eine Pipe, ein Skript) liest der Dialog
-die Tasten aus der Standardeingabe und schreibt am Ende den letzten
+Ohne diese Optionen und ohne Terminal (eine Pipe, ein Skript) liest der
+Dialog die Tasten aus der Standardeingabe und schreibt am Ende den letzten
 Bildschirm als Text in die Standardausgabe, etwa:
 
     printf '\r\r\rJJ' | kalvisto brief.txt brief
 
-Exitcodes:
+Rückgabewerte:
   0        normales Ende nach dem Abschlussbericht; Ende der /LIST-Liste;
-           --help, /? und --version; Ende von --show und --extract
+           --help, /? und --version; Ende von --show und --extract; ein
+           Befehl, der jede Datei geschrieben hat
   1        Fehler bei einer Datei; fehlgeschlagener Selbsttest
            (Virenbericht); eine Datei, die --show oder --extract nicht
            lesen kann; ein falscher Aufruf

@@ -82,7 +82,8 @@ void final_report(const Str& source, const Str& target, const PagerText& text, c
     con.writeln(" ist nun " + format_long(rec.size) + " bytes lang!");
     // What the user would not guess from the size: lines that were laid
     // out anew so that nothing is cut, and an encoding other than DOS's.
-    if (text.reshaped_lines > 0) con.writeln("Umbrochen: " + format_count(text.reshaped_lines) + " Zeilen");
+    if (text.reshaped_lines > 0)
+      con.writeln("Umbrochen: " + format_count(text.reshaped_lines) + Str(text.reshaped_lines == 1 ? " Zeile" : " Zeilen"));
     if (!text.read_as.empty()) con.writeln("Gelesen als: " + Str(std::string_view(text.read_as)));
   }
   if (!note.empty()) {

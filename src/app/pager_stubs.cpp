@@ -31,7 +31,7 @@ bool patched(std::size_t i) {
 // tests/fixtures/stubs/, which scripts/shipped-stubs makes from the
 // history) and checks the one in kalvisto.ovl is the last; a changed stub
 // adds its line here before it ships.
-constexpr std::array<ShippedStub, 9> kStubs = {{
+constexpr std::array<ShippedStub, 10> kStubs = {{
     {621, 0xf76b230e895e1449, 0x838a7705d7ce7c1c},   // the first: 24 rows from memory
     {640, 0xf76b230e895e1449, 0x676ee6fba02195dc},   // 43 and 50 rows become mode 3
     {642, 0xf76b230e895e1449, 0x00a04fb51285575f},   // a stack pointer of 0
@@ -41,6 +41,7 @@ constexpr std::array<ShippedStub, 9> kStubs = {{
     {2033, 0xd842c6c9a9edd1a5, 0x9bd3ff8f74b36404},  // any length from its file, search, help
     {2036, 0xd842c6c9a9edd1a5, 0x8f55e925fa1db8f0},  // the help page in the text colour
     {2105, 0x400f12a7e532f158, 0xb610f690fc1c5f70},  // its table at the front; the long form
+    {2257, 0x0733f8b1bcddd190, 0x78a16c0b0a305421},  // the help page in plainer German
 }};
 
 }  // namespace

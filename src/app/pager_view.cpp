@@ -23,19 +23,22 @@ const Str kLinePrompt = "Zeile:";
 struct HelpLine {
   Str keys, meaning;
 };
-const std::array<HelpLine, 12> kHelp = {{
+const std::array<HelpLine, 15> kHelp = {{
     {"Pfeil auf/ab", "Zeile zurück/vor"},
     {"Bild auf/ab", "Seite zurück/vor"},
-    {"Enter, Leertaste", "Zeile, Seite vor"},
-    {"Pos1, Ende", "Anfang, Ende"},
+    {"Enter, Leertaste", "Zeile vor, Seite vor"},
+    {"Pos1, Ende", "Textanfang, Textende"},
     {"/, S", "suchen"},
     {"F3, N", "weitersuchen"},
-    {"Umschalt+F3", "rückwärts suchen"},
-    {"G, Z", "zu Zeile"},
-    {"F1, H", "Hilfe"},
-    {"ESC, Q", "Ende"},
+    {"Umschalt+F3", "rückwärts weitersuchen"},
+    {"G, Z", "zu einer Zeile springen"},
+    {"F1, H", "diese Hilfe"},
+    {"ESC, Q", "Anzeige beenden"},
     {"", ""},
-    {"Eingabe: Enter, ESC, Backspace", ""},
+    {"In \"Suche:\" und \"Zeile:\" führt Enter aus, ESC bricht ab,", ""},
+    {"die Rücktaste löscht das letzte Zeichen.", ""},
+    {"", ""},
+    {"Jede Taste führt zum Text zurück.", ""},
 }};
 // The letters with an umlaut, each beside its other case.
 constexpr std::array<std::uint8_t, 6> kUmlautPairs = {0x84, 0x8E, 0x94, 0x99, 0x81, 0x9A};

@@ -63,12 +63,25 @@ CodeTable indented_table(const std::string& text, const std::string& heading, co
   return t;
 }
 
+// README's list of exit codes: "- `<code>`: <text>", continued by lines
+// indented by two blanks, under its heading up to the next one.
 CodeTable readme_table() {
   CodeTable t;
-  const std::regex row(R"(^\| (\d+( to \d+)?) \| (.*) \|$)");
-  for (const std::string& l : lines_of(TempDir::read_file(kSource / "README.md"))) {
+  const std::regex row(R"(^- `(\d+( to \d+)?)`: (.*)$)");
+  std::vector<std::string> lines = lines_of(TempDir::read_file(kSource / "README.md"));
+  std::size_t i = 0;
+  while (i < lines.size() && lines[i] != "## Exit codes") ++i;
+  std::string code;
+  for (++i; i < lines.size() && lines[i].rfind("#", 0) != 0; ++i) {
     std::smatch m;
-    if (std::regex_match(l, m, row)) t[std::regex_replace(std::string(m[1]), std::regex(" to "), " bis ")] = signals_in(m[3]);
+    if (std::regex_match(lines[i], m, row)) {
+      code = std::regex_replace(std::string(m[1]), std::regex(" to "), " bis ");
+      t[code] = signals_in(m[3]);
+    } else if (!code.empty() && lines[i].rfind("  ", 0) == 0) {
+      for (const std::string& sig : signals_in(lines[i])) t[code].insert(sig);
+    } else {
+      code.clear();
+    }
   }
   return t;
 }
@@ -77,7 +90,7 @@ CodeTable man_table() {
   CodeTable t;
   std::vector<std::string> lines = lines_of(TempDir::read_file(kSource / "man/kalvisto.1.in"));
   std::size_t i = 0;
-  while (i < lines.size() && lines[i] != ".SH EXITCODES") ++i;
+  while (i < lines.size() && lines[i] != ".SH R\\(:UCKGABEWERT") ++i;
   std::string code;
   for (++i; i < lines.size() && lines[i].rfind(".SH", 0) != 0; ++i) {
     if (lines[i].rfind(".TP", 0) == 0 && i + 1 < lines.size()) {
@@ -94,16 +107,16 @@ CodeTable man_table() {
 
 TEST(Documents, ExitCodesAgreeEverywhere) {
   const CodeTable readme = readme_table();
-  ASSERT_EQ(readme.size(), 6u) << "README's table of exit codes";
+  ASSERT_EQ(readme.size(), 6u) << "README's list of exit codes";
   EXPECT_EQ(readme.at("3"), (std::set<std::string>{"SEGV", "BUS", "FPE", "ILL", "ABRT"}));
   EXPECT_EQ(readme.at("255"), (std::set<std::string>{"INT", "TERM", "HUP", "QUIT"}));
-  EXPECT_EQ(indented_table(TempDir::read_file(kSource / "doc/kalvisto.txt"), "Exitcodes:", "    "), readme)
+  EXPECT_EQ(indented_table(TempDir::read_file(kSource / "doc/kalvisto.txt"), "Rückgabewerte:", "    "), readme)
       << "the manual";
   EXPECT_EQ(man_table(), readme) << "the man page";
   TempDir work{false};
   RunResult help = run_binary(kOut / "kalvisto", {"--help"}, {}, work.path, "/usr/bin:/bin");
   EXPECT_EQ(help.code, 0);
-  EXPECT_EQ(indented_table(help.screen, "Exitcodes:", "  "), readme) << "--help";
+  EXPECT_EQ(indented_table(help.screen, "Rückgabewerte:", "  "), readme) << "--help";
 }
 
 // Each option as "o/output", or "/list" for one without a short form.
@@ -138,8 +151,8 @@ TEST(Documents, OptionsAgreeEverywhere) {
   RunResult help = run_binary(kOut / "kalvisto", {"--help"}, {}, work.path, "/usr/bin:/bin");
   EXPECT_EQ(options_in(help.screen, "Optionen:", "", std::regex(R"(^ +(?:-([a-z]), )?--([a-z][a-z-]*))")), kOptions)
       << "--help";
-  EXPECT_EQ(options_in(TempDir::read_file(kSource / "README.md"), "| Option | What it does |", "###",
-                       std::regex(R"(^\| `(?:-([a-z]), )?--([a-z][a-z-]*))")),
+  EXPECT_EQ(options_in(TempDir::read_file(kSource / "README.md"), "### In scripts: options", "###",
+                       std::regex(R"(^- `(?:-([a-z]), )?--([a-z][a-z-]*))")),
             kOptions)
       << "README";
   const std::string man = TempDir::read_file(kSource / "man/kalvisto.1.in");
@@ -194,6 +207,10 @@ TEST(Documents, CommandsWorkAsWritten) {
       {"kalvisto -q -d pager *.txt", 0},
       {"kalvisto -m 0 -t gelb/blau -o brief.com brief.txt", 0},
       {"kalvisto -o - - < brief.txt > BRIEF.COM", 0},
+      // With no terminal the pager takes the end of its input as Esc.
+      {"kalvisto --show BRIEF.COM", 0},
+      {"kalvisto -x BRIEF.COM > brief-wieder.txt", 0},
+      {"kalvisto -m 0 -o brief2.com brief-wieder.txt", 0},
   };
   for (const Shown& s : shown) {
     SCOPED_TRACE(s.command);
@@ -205,6 +222,9 @@ TEST(Documents, CommandsWorkAsWritten) {
   EXPECT_TRUE(work.exists("pager/BRIEF.COM"));
   // The command and the dialogue's first run gave the same pager file.
   EXPECT_EQ(work.read("pager/BRIEF.COM"), work.read("BRIEF.COM"));
+  // The text given back converts, with margin 0, into the same pager file.
+  EXPECT_EQ(work.read("BRIEF2.COM"), work.read("BRIEF.COM"));
+  EXPECT_EQ(work.read("brief-wieder.txt"), " Sehr geehrte Damen und Herren,\n Grüße aus Köln.\n");
   // The listing saved whole: its last entry is there.
   const std::string listing = work.read("viren.txt");
   EXPECT_NE(listing.find("TOTAL: 177 viruses!"), std::string::npos) << listing.substr(0, 400);

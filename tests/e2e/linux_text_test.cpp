@@ -108,7 +108,7 @@ TEST(LinuxText, TheStubShowsAWrappedParagraphWhole) {
   const std::vector<std::string> rows = shown_rows(pager, count);
   EXPECT_EQ(words_of(rows), words_of(cp437_lines("Titel\n" + paragraph + "\nEnde\n")));
   for (const std::string& row : rows) EXPECT_EQ(row[0], ' ') << "each record starts with the margin: " << row;
-  EXPECT_NE(screen.find("Umbrochen: 1 Zeilen"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Umbrochen: 1 Zeile\n"), std::string::npos) << screen;
 }
 
 TEST(LinuxText, UmlautsShowAsThePcShowsThem) {

@@ -52,8 +52,8 @@ TEST(ManPage, RendersWithoutAWarning) {
     EXPECT_EQ(r.warnings, "") << c.how;
     EXPECT_EQ(r.text.find("@PROJECT_VERSION@"), std::string::npos) << c.how;
     EXPECT_NE(r.text.find("kalvisto " KALVISTO_VERSION), std::string::npos) << c.how;
-    for (const char* section : {"NAME", "BESCHREIBUNG", "DIE TASTEN DER PAGER-DATEI", "KLARTEXTMODUS", "DATEIEN",
-                                "UMGEBUNG", "EXITCODES"})
+    for (const char* section : {"NAME", "BESCHREIBUNG", "DIE TASTEN DER PAGER-DATEI", "OHNE TERMINAL", "DATEIEN",
+                                "UMGEBUNG", "RÜCKGABEWERT"})
       EXPECT_NE(r.text.find(section), std::string::npos) << c.how << ": " << section;
   }
 }

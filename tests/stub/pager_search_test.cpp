@@ -170,9 +170,9 @@ TEST(PagerHelp, ListsEveryKeyAndAnyKeyReturnsToTheSamePlace) {
     p.keys({help});
     std::string page;
     for (int r = 0; r < kRows; ++r) page += p.pc.row_text(r) + "\n";
-    for (const char* k : {"Pfeil auf/ab", "Bild auf/ab", "Enter", "Leertaste", "Pos1", "Ende", "/, S", "F3, N",
-                          "Umschalt+F3", "G, Z", "F1, H", "ESC, Q", "Backspace", "Zeile zur\x81" "ck",
-                          "r\x81" "ckw\x84" "rts suchen"})
+    for (const char* k : {"Pfeil auf/ab", "Bild auf/ab", "Enter", "Leertaste", "Pos1, Ende", "Textende", "/, S",
+                          "F3, N", "Umschalt+F3", "G, Z", "F1, H", "ESC, Q", "Anzeige beenden", "R\x81" "cktaste",
+                          "Zeile zur\x81" "ck", "r\x81" "ckw\x84" "rts weitersuchen", "Jede Taste"})
       EXPECT_NE(page.find(k), std::string::npos) << k << " missing from\n" << page;
     EXPECT_TRUE(shows_status(p.pc, 26, 300, share(25, 300)));
     for (KeyStroke back : {key::escape, KeyStroke{'q', 0x10}, key::end}) {

@@ -70,9 +70,11 @@ TEST_F(ShowInTmux, PagesWithThePagersKeysAndEndsWithCodeZero) {
   EXPECT_EQ(pane.row(1), " Zeile 42 von Grüße und Rändern");
   // The help page, then back to the same place.
   pane.keys({"F1"});
-  shown(help_row("Umschalt+F3", "rückwärts suchen"));
+  shown(help_row("Umschalt+F3", "rückwärts weitersuchen"));
   EXPECT_EQ(pane.row(2), help_row("Pfeil auf/ab", "Zeile zurück/vor"));
-  EXPECT_EQ(pane.row(13), "  Eingabe: Enter, ESC, Backspace");
+  EXPECT_EQ(pane.row(5), help_row("Pos1, Ende", "Textanfang, Textende"));
+  EXPECT_EQ(pane.row(11), help_row("ESC, Q", "Anzeige beenden"));
+  EXPECT_EQ(pane.row(14), "  die Rücktaste löscht das letzte Zeichen.");
   // The status line stays over the help page: the text rows tell it has gone.
   pane.keys({"x"});
   shown(" Zeile 42 von Grüße und Rändern");
