@@ -3,10 +3,13 @@
 // form, and its DOS names are made only when a search or an alias needs
 // them, so a folder of many thousand names costs little.
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -271,15 +274,24 @@ Folders::Folder* Folders::read(const std::string& host_dir) {
   // The clock that stamps the host's changes, read before the folder is.
   timespec tick{};
   clock_gettime(CLOCK_REALTIME_COARSE, &tick);
-  std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(host_dir.c_str()), closedir);
-  if (!d) return nullptr;  // asked again next time: it may be readable then
+  // Read by its descriptor, not through a directory stream: the stream
+  // would ask the host for the folder's details once more before reading.
+  const int fd = ::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;  // asked again next time: it may be readable then
   auto f = std::make_unique<Folder>();
   std::string& all = f->store->read;
-  while (dirent* e = readdir(d.get())) {
-    std::string_view n = e->d_name;
-    if (n == "." || n == "..") continue;
-    all.push_back(static_cast<char>(e->d_type));
-    all.append(n).push_back('\0');
+  alignas(8) char buf[32 * 1024];
+  ssize_t got;
+  while ((got = getdents64(fd, buf, sizeof buf)) > 0) {
+    for (ssize_t at = 0; at < got;) {
+      dirent64 e;
+      std::memcpy(&e, buf + at, offsetof(dirent64, d_name));
+      std::string_view n(buf + at + offsetof(dirent64, d_name));
+      at += e.d_reclen;
+      if (n == "." || n == "..") continue;
+      all.push_back(static_cast<char>(e.d_type));
+      all.append(n).push_back('\0');
+    }
   }
   for (std::size_t at = 0; at < all.size();) {
     std::size_t end = all.find('\0', at + 1);
@@ -291,13 +303,14 @@ Folders::Folder* Folders::read(const std::string& host_dir) {
   // The times after the reading: a change while it went on is a change
   // within its tick, or later.
   struct stat st;
-  if (fstat(dirfd(d.get()), &st) == 0) {
+  if (got == 0 && fstat(fd, &st) == 0) {
     f->dev = st.st_dev;
     f->ino = st.st_ino;
     f->mtime = st.st_mtim;
     f->ctime = st.st_ctim;
     f->unsure = !before(st.st_mtim, tick) || !before(st.st_ctim, tick);
   }
+  ::close(fd);
   return known_.emplace(host_dir, std::move(f)).first->second.get();
 }
 

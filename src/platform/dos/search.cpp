@@ -156,8 +156,10 @@ int Dos::find_first(const Str& pattern, std::uint8_t attr_mask, SearchRec& r, Se
   if (dir_part.size() > 1 && (dir_part.back() == '\\' || dir_part.back() == '/') && dir_part[dir_part.size() - 2] != ':')
     dir_part.pop_back();
   auto dir = folders_->resolve(dir_part);
+  // The current folder, as the host has just named it, is a folder.
+  const bool current = dir_part.empty() && dir.path != ".";
   struct stat st;
-  if (dir.status || stat(dir.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kErrPathNotFound;
+  if (dir.status || (!current && (stat(dir.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))) return kErrPathNotFound;
   if (name.empty()) return kErrNoMoreFiles;
 
   auto state = std::make_shared<SearchState>();
