@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/terminal/signals.h"
+
 namespace kal::host {
 
 namespace {
@@ -22,6 +24,7 @@ char g_paths[kSlots][kPathMax];
 
 void keep_temporary(const std::string& path) {
   if (path.empty() || path.size() >= kPathMax) return;
+  if (!end_signals_held()) install_end_handlers();
   for (int i = 0; i < kSlots; ++i) {
     if (g_used[i]) continue;
     std::memcpy(g_paths[i], path.c_str(), path.size() + 1);

@@ -9,7 +9,8 @@
 namespace kal::host {
 
 // Noted before the file is made. The table holds 16; more at once are not
-// noted.
+// noted. The first has the handlers installed that remove them at an end
+// by signal, unless those signals are held (signals.h).
 void keep_temporary(const std::string& path);
 // The file has been renamed or removed: nothing is done to it at the end.
 void forget_temporary(const std::string& path);

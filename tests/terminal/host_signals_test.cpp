@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/console.h"
@@ -80,6 +81,40 @@ TEST(HostSignals, ASignalThatEndsTheProcessRemovesItsTemporaryFiles) {
     EXPECT_FALSE(std::filesystem::exists(temp)) << second_stop;
     EXPECT_TRUE(std::filesystem::exists(kept)) << second_stop;
   }
+}
+
+TEST(HostSignals, AnEndingSignalWaitsWhileATemporaryNameIsHeldAndEndsTheProcessAfter) {
+  // A new file linked in under a temporary name and renamed over its
+  // target at once: the signal that comes between ends the process only
+  // once the name is gone, with the new file in its place. The steps run
+  // in a process of their own, started afresh, as a run is: here another
+  // test may have had the handlers installed already.
+  if (const char* in = std::getenv("KALVISTO_TEST_HELD_IN")) {
+    const std::string temp = std::string(in) + "/.kalvisto-test", target = std::string(in) + "/ONE.COM";
+    host::install_signals();
+    {
+      host::EndSignalsHeld held;
+      host::keep_temporary(temp);
+      test::TempDir::write_file(temp, "the new file");
+      ::raise(SIGUSR1);
+      if (::rename(temp.c_str(), target.c_str()) != 0) _exit(2);
+      host::forget_temporary(temp);
+    }
+    _exit(0);  // not reached: the signal ends the process when the hold does
+  }
+  test::TempDir dir(false);
+  pid_t pid = fork();
+  if (pid == 0) {
+    ::setenv("KALVISTO_TEST_HELD_IN", dir.path.c_str(), 1);
+    const std::string filter = "--gtest_filter=HostSignals.AnEndingSignalWaitsWhileATemporaryNameIsHeldAndEndsTheProcessAfter";
+    ::execl("/proc/self/exe", "test_terminal", filter.c_str(), static_cast<char*>(nullptr));
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGUSR1) << status;
+  EXPECT_FALSE(std::filesystem::exists(dir / ".kalvisto-test"));
+  EXPECT_EQ(test::TempDir::read_file(dir / "ONE.COM"), "the new file");
 }
 
 // A waiter without input, as a delay sleeps in it, with a console whose

@@ -18,6 +18,7 @@
 #include "platform/dos/host_drive.h"
 #include "platform/dos/names.h"
 #include "platform/temporaries.h"
+#include "platform/terminal/signals.h"
 
 namespace kal {
 
@@ -204,6 +205,9 @@ void Dos::commit(DosFile& f) {
   // linked in: the link and the rename after it are one change of the
   // program's, entered once, and the folder need not be read anew for them.
   const bool named = !d.temp.empty();
+  // The unnamed file has a name of its own only from the link to the
+  // rename: a signal that would end the process waits until it is gone.
+  host::EndSignalsHeld held;
   if (!rc) folders_->will_change(d.replaces);
   if (!rc && !named) rc = link_unnamed(d.fd, host_names::parent_of(d.replaces), d.temp);
   if (::close(d.fd) != 0 && errno != EINTR && !rc) rc = from_errno(errno, Op::kClose);

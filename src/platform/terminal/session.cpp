@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/terminal/signals.h"
+
 namespace kal {
 
 namespace {
@@ -136,6 +138,7 @@ bool TerminalSession::begin(int in_fd, int out_fd, const TerminalCaps& caps) {
   make_ends(g_end_row, g_screen_rows);
   g_screen = 1;
   g_active = 1;
+  host::install_end_handlers();  // an end by signal gives the terminal back
   write_all(out_fd, g_start.bytes, g_start.size);
   return true;
 }
@@ -146,6 +149,7 @@ bool TerminalSession::begin_keys(int in_fd) {
   g_screen = 0;
   g_mouse = false;
   g_active = 1;
+  host::install_end_handlers();
   return true;
 }
 

@@ -25,6 +25,21 @@ bool g_ending = false;
 bool g_broke = false;
 std::function<void()> g_resize_handler;
 std::function<void()> g_continue_handler;
+// The handlers of the signals that would end the process are installed
+// when the first file is noted that must not outlive it (or when the
+// terminal is taken); until then nothing of the program's would stay
+// behind, and the host's default ends it as well.
+bool g_end_handlers = false;
+bool g_holding = false;
+sigset_t g_before_hold;
+
+template <class F>
+void for_each_ending_signal(F f) {
+  for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP, SIGIO,
+                  SIGPWR, SIGSTKFLT})
+    f(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+}
 
 void wake(char c) {
   if (g_pipe[1] < 0) return;
@@ -158,16 +173,35 @@ void install_signals() {
   handle(SIGCONT, on_continue, SA_RESTART);
   handle(SIGTSTP, on_suspend, SA_RESTART);
   handle(SIGPIPE, on_pipe, SA_RESTART);
-  for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP, SIGIO,
-                  SIGPWR, SIGSTKFLT})
-    handle(sig, on_fatal, SA_RESETHAND);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) handle(sig, on_fatal, SA_RESETHAND);
   // A file grown past the host's size limit is a write error, as a full
   // disk is, rather than the end of the process.
   ::signal(SIGXFSZ, SIG_IGN);
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
     handle(sig, on_crash, SA_ONSTACK | SA_RESETHAND);
 }
+
+void install_end_handlers() {
+  if (g_pipe[0] < 0 || g_end_handlers) return;
+  g_end_handlers = true;
+  for_each_ending_signal([](int sig) { handle(sig, on_fatal, SA_RESETHAND); });
+}
+
+EndSignalsHeld::EndSignalsHeld() {
+  if (g_pipe[0] < 0 || g_end_handlers || g_holding) return;
+  sigset_t ending;
+  sigemptyset(&ending);
+  for_each_ending_signal([&ending](int sig) { sigaddset(&ending, sig); });
+  g_holding = ::sigprocmask(SIG_BLOCK, &ending, &g_before_hold) == 0;
+  held_ = g_holding;
+}
+
+EndSignalsHeld::~EndSignalsHeld() {
+  if (!held_) return;
+  g_holding = false;
+  ::sigprocmask(SIG_SETMASK, &g_before_hold, nullptr);  // what came meanwhile ends the process now
+}
+
+bool end_signals_held() { return g_holding; }
 
 int wake_fd() { return g_pipe[0]; }
 

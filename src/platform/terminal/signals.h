@@ -18,6 +18,25 @@ inline constexpr int kCrashExitCode = 3;
 
 // Installs the handlers and the self-pipe; once per process.
 void install_signals();
+// The handlers of the other signals that end a process, which give the
+// terminal back and remove the temporary files first: installed when the
+// terminal is taken or the first temporary file is noted, once, and only
+// in a process that installed the others.
+void install_end_handlers();
+// While one lives, and the handlers above are not installed, those
+// signals wait, and end the process when it is gone: a temporary name
+// that lives for two host calls needs no handlers.
+class EndSignalsHeld {
+ public:
+  EndSignalsHeld();
+  ~EndSignalsHeld();
+  EndSignalsHeld(const EndSignalsHeld&) = delete;
+  EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
+
+ private:
+  bool held_ = false;
+};
+bool end_signals_held();
 // The read end of the self-pipe, for poll() in the waits (-1 before install).
 int wake_fd();
 // True when a signal has come that service() has not handled yet; cheap,
