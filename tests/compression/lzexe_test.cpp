@@ -229,12 +229,12 @@ TEST_P(PackedImage, StartsAsTheOriginal) {
   EXPECT_LE(word(packed, 14) * 16 + word(packed, 16), packed_top * 16) << c.name << ": stack outside the memory";
   EXPECT_GE(packed_top, image_paras(original) + word(original, 10)) << c.name;
   // The host-side unpacker gives back the image and the entry.
-  const ExeSpec spec = spec_of(c);
+  const ExeSpec made = spec_of(c);
   const kal::tools::UnpackedProgram host = kal::tools::unpack_program(packed);
   ASSERT_TRUE(host.ok) << c.name << ": " << host.error;
-  EXPECT_TRUE(host.image == spec.image) << c.name << ": the host unpacks another image";
-  EXPECT_EQ(host.relocations, spec.relocs) << c.name;
-  EXPECT_EQ((std::array{host.cs, host.ip, host.ss, host.sp}), (std::array{spec.cs, spec.ip, spec.ss, spec.sp}));
+  EXPECT_TRUE(host.image == made.image) << c.name << ": the host unpacks another image";
+  EXPECT_EQ(host.relocations, made.relocs) << c.name;
+  EXPECT_EQ((std::array{host.cs, host.ip, host.ss, host.sp}), (std::array{made.cs, made.ip, made.ss, made.sp}));
   // Loaded low as well, where a copy from far back must never take a
   // segment below 0 (that wraps to the start of memory only on an 8086).
   for (std::uint16_t psp : {0x1000, 0x0100}) {

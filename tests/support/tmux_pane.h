@@ -184,13 +184,7 @@ class TmuxPane {
   // True once the program has drawn what it shows and sleeps until a key
   // comes: a key sent now is read by the question on the screen, however
   // slow the build (a sanitizer build, two cores) was in getting there.
-  bool program_waits_for_key() {
-    int pid = 0;
-    return wait_until([&] {
-      if (pid == 0) pid = program_pid();
-      return pid != 0 && asleep_on_input(pid);
-    });
-  }
+  bool program_waits_for_key() { return waiting_program() != 0; }
   // Keys once the question shows and the program waits for its answer.
   bool answer(const std::string& question, const std::vector<std::string>& names) {
     if (!wait_for(question) || !program_waits_for_key()) return false;
@@ -202,8 +196,8 @@ class TmuxPane {
   // sent once the program sleeps on its input, and waited for until it
   // has read it and sleeps again.
   bool key_to_unseen(const std::string& name) {
-    int pid = program_pid();
-    if (pid == 0 || !wait_until([&] { return asleep_on_input(pid); })) return false;
+    int pid = waiting_program();
+    if (pid == 0) return false;
     long before = bytes_read(pid);
     keys({name});
     // Read and asleep again, or gone: the key was the last one.
@@ -220,6 +214,17 @@ class TmuxPane {
   }
 
  private:
+  // The program once it sleeps on its input, 0 if it never does. Right
+  // after start the shell may not have started it yet, so it is looked
+  // for until it is there.
+  int waiting_program() {
+    int pid = 0;
+    bool waits = wait_until([&] {
+      if (pid == 0) pid = program_pid();
+      return pid != 0 && asleep_on_input(pid);
+    });
+    return waits ? pid : 0;
+  }
   static int next_id() {
     static int id = 0;
     return ++id;
