@@ -29,6 +29,7 @@ std::function<void()> g_continue_handler;
 // when the first file is noted that must not outlive it (or when the
 // terminal is taken); until then nothing of the program's would stay
 // behind, and the host's default ends it as well.
+bool g_installed = false;  // install_signals() has run in this process
 bool g_end_handlers = false;
 bool g_holding = false;
 sigset_t g_before_hold;
@@ -159,6 +160,7 @@ void handle(int sig, void (*fn)(int), int flags) {
 
 void install_signals() {
   if (g_pipe[0] >= 0) return;
+  g_installed = true;
   if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_pipe[0] = g_pipe[1] = -1;
   // Crash handlers run on a stack of their own, so a stack overflow is
   // reported as well.
@@ -181,13 +183,13 @@ void install_signals() {
 }
 
 void install_end_handlers() {
-  if (g_pipe[0] < 0 || g_end_handlers) return;
+  if (!g_installed || g_end_handlers) return;
   g_end_handlers = true;
   for_each_ending_signal([](int sig) { handle(sig, on_fatal, SA_RESETHAND); });
 }
 
 EndSignalsHeld::EndSignalsHeld() {
-  if (g_pipe[0] < 0 || g_end_handlers || g_holding) return;
+  if (!g_installed || g_end_handlers || g_holding) return;
   sigset_t ending;
   sigemptyset(&ending);
   for_each_ending_signal([&ending](int sig) { sigaddset(&ending, sig); });
