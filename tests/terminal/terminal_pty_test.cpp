@@ -255,7 +255,15 @@ TEST(TerminalSession, NoTerminalNoSession) {
   ::close(fd[1]);
 }
 
-TEST(TerminalDisplay, ThrottlesWhileWritingAndFlushesBeforeWaits) {
+// A display drawn without a session still tells the session where its
+// screen ends, and that row is one per process: each test leaves it as
+// a session's end leaves it, so a session test after it starts afresh.
+class TerminalDisplayOnAPty : public ::testing::Test {
+ protected:
+  void TearDown() override { TerminalSession::set_end_row(26, 25); }
+};
+
+TEST_F(TerminalDisplayOnAPty, ThrottlesWhileWritingAndFlushesBeforeWaits) {
   Pty pty;
   Console con;
   TerminalDisplay display(pty.slave, false);
@@ -278,7 +286,7 @@ TEST(TerminalDisplay, ThrottlesWhileWritingAndFlushesBeforeWaits) {
   EXPECT_EQ(pty.output(), "c");
 }
 
-TEST(TerminalDisplay, SmallTerminalGetsARequestAndAResizeRedraws) {
+TEST_F(TerminalDisplayOnAPty, SmallTerminalGetsARequestAndAResizeRedraws) {
   Pty pty;
   pty.raw();
   pty.size(70, 20);
@@ -300,7 +308,7 @@ TEST(TerminalDisplay, SmallTerminalGetsARequestAndAResizeRedraws) {
   EXPECT_TRUE(contains(out, "Hallo!"));
 }
 
-TEST(TerminalDisplay, ASmallTerminalIsAskedToTakeAtLeast80x25) {
+TEST_F(TerminalDisplayOnAPty, ASmallTerminalIsAskedToTakeAtLeast80x25) {
   struct Case {
     int cols, rows;
     const char* ask;
@@ -345,12 +353,12 @@ TEST(EndRow, BelowTheLastRowWrittenOrTheCursorWhicheverIsLower) {
   EXPECT_EQ(end_row(con), 14);
 }
 
-TEST(TerminalDisplay, EnlargeRequestNamesTheSizes) {
+TEST_F(TerminalDisplayOnAPty, EnlargeRequestNamesTheSizes) {
   EXPECT_EQ(enlarge_request(60, 20),
             "Bitte das Terminal auf mindestens 80×25 Zeichen vergrößern (jetzt 60×20). Strg-C beendet");
 }
 
-TEST(TerminalDisplay, RequestLinesBreakAtBlanks) {
+TEST_F(TerminalDisplayOnAPty, RequestLinesBreakAtBlanks) {
   struct {
     const char* text;
     int cols;
@@ -367,7 +375,7 @@ TEST(TerminalDisplay, RequestLinesBreakAtBlanks) {
 
 // A terminal that keeps its size a second after the request ignored it:
 // the hint follows the request, on the display's own clock.
-TEST(TerminalDisplay, TheHintFollowsWhenTheSizeStaysASecondAfterTheRequest) {
+TEST_F(TerminalDisplayOnAPty, TheHintFollowsWhenTheSizeStaysASecondAfterTheRequest) {
   const std::string hint = "\r\n" + fitted(kEnlargeHint, 80);
   struct Case {
     const char* what;
