@@ -42,7 +42,7 @@ OwnFiles::OwnFiles() : settings_file_(settings_file_name()) {
     find_own_file(file, where);
   }
   std::vector<Str> own = own_files_found();
-  own.push_back(dos.param(0));
+  own.push_back(dos.program_file());
   own.push_back(settings_file_);
   Dos::FileIdentity id;
   for (const Str& file : own)

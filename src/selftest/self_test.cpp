@@ -47,20 +47,21 @@ bool listing_asked() {
 }
 
 // Where the checksum file is: the current directory first, then the file
-// lookup. Empty when there is none.
+// lookup. Its full name, or empty when there is none.
 Str find_checksum_file(const Str& base) {
-  if (file_exists(base + ".xxx")) return base + ".XXX";
+  if (file_exists(base + ".xxx")) return full_path(base + ".XXX");
   Str found;
   if (file_lookup(base + ".xxx", found)) return found;
   return {};
 }
 
 // Where the program file is: the current directory, the running program's
-// own path, then the file lookup. Empty when there is none. The entry is
-// the file's directory entry, from the search that found it there.
+// own path, then the file lookup. Its full name, or empty when there is
+// none. The entry is the file's directory entry, from the search that
+// found it there.
 Str find_program_file(const Str& base, SearchRec& entry) {
-  if (file_exists(base + ".exe", entry)) return base + ".EXE";
-  Str own = pc().dos.param(0);
+  if (file_exists(base + ".exe", entry)) return full_path(base + ".EXE");
+  Str own = pc().dos.program_file();
   if (!own.empty() && file_exists(own, entry)) return own;
   Str found;
   // A program file that vanished between the lookup and this search is
@@ -121,14 +122,14 @@ std::optional<SelfTestFinding> check_program_file(const Str& base_name) {
   if (sum_path.empty()) return SelfTestFinding{kChecksumFileMissing, 0};
   ChecksumValues stored;
   if (!read_checksum_file(sum_path, stored)) return SelfTestFinding{kChecksumFileUnopened, 0};
-  keep_own_file(base + ".XXX", full_path(sum_path));
+  keep_own_file(base + ".XXX", sum_path);
 
   // The search that finds the program file gives its length and stamp,
   // and tells the sum what kind of entry it is: the file is looked for once.
   SearchRec entry;
   Str program = find_program_file(base, entry);
   if (program.empty()) return SelfTestFinding{kProgramNotFound, 0};
-  keep_own_file(base + ".EXE", full_path(program));
+  keep_own_file(base + ".EXE", program);
 
   const std::int32_t growth = wrapped_difference(entry.size, stored.length);
   if (entry.size != stored.length) return SelfTestFinding{kLengthDiffers, growth};

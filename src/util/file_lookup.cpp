@@ -89,11 +89,16 @@ bool file_lookup(const Str& name, Str& result) {
     // The program's own folder comes right after the current directory, so
     // a program started through a link on PATH finds the files that came
     // with it, before any other copy along PATH.
-    Str own = pc().dos.program_folder();
+    Dos& dos = pc().dos;
+    Str own = dos.program_folder();
     if (!own.empty()) {
       Str candidate = in_folder(own, name);
-      hit = accepted(candidate);
-      if (hit) found = candidate;
+      // Named as the program's folder is named, in the spelling the host
+      // gave the file: found again later with one look at the host.
+      if (accepted(candidate)) {
+        result = dos.name_of_host(dos.host_path(candidate));
+        return true;
+      }
     }
     // PATH in DOS form costs a look at every folder on it: fetched only
     // when the two folders before it do not have the file.

@@ -7,7 +7,9 @@
 
 namespace kal {
 
-// Found: result is the full path in upper case. Not found: result = name.
+// Found: result is the full path in upper case, or for a file in the
+// program's own folder as Dos::name_of_host() names it. Not found:
+// result = name.
 bool file_lookup(const Str& name, Str& result);
 // The file named, relative to the current directory and nowhere else (the
 // user's source): found, its full path in upper case.

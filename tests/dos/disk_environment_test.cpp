@@ -109,5 +109,54 @@ TEST_F(DiskEnvironmentTest, Parameters) {
   EXPECT_FALSE(bare.param(0).empty());
 }
 
+// The program's own files are named as the host spells them where DOS can
+// hold that spelling, so that no folder above them need be read for an
+// alias; else in DOS form. Either name leads back to the file.
+TEST_F(DiskEnvironmentTest, OwnFilesNamedAsTheHostSpellsThem) {
+  // "C:" and the host path in CP437, "\\" for "/".
+  auto spelled = [](const std::string& host) {
+    std::string name = "C:" + *host_names::utf8_to_cp437(host);
+    for (char& c : name)
+      if (c == '/') c = '\\';
+    return Str(std::string_view(name));
+  };
+  struct Case {
+    std::string host;  // under the temporary folder
+    bool spelled;      // named in the host's spelling, else in DOS form
+  };
+  const Case cases[] = {
+      {"Tools/kalvisto.doc", true},
+      {"Tools/lzexe.exe", true},
+      {"Grüße/kalvisto.doc", true},      // CP437 has these letters
+      {"my tools/kalvisto.doc", false},  // a blank would part a command line
+      {"日本/kalvisto.doc", false},      // no CP437 spelling
+      {"a*b/kalvisto.doc", false},       // a wildcard
+      {"q\"uote/kalvisto.doc", false},
+      {"back\\slash/kalvisto.doc", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    fs::create_directories((dir_ / c.host).parent_path());
+    write(c.host, "x");
+    const std::string host = (dir_ / c.host).string();
+    const Str name = dos.name_of_host(host);
+    EXPECT_EQ(name, c.spelled ? spelled(host) : host_names::dos_form(host));
+    EXPECT_EQ(dos.host_path(name), host);
+  }
+  // Steps are no names: such a path is named in DOS form.
+  write("Tools/lzexe.exe", "x");
+  EXPECT_EQ(dos.name_of_host(dir_.string() + "/Tools/../Tools/lzexe.exe"), host_names::dos_form((dir_ / "Tools/lzexe.exe").string()));
+  // A spelling too long for a string is named in DOS form, which is shorter.
+  std::string deep = dir_.string();
+  for (int i = 0; i < 12; ++i) deep += "/a-long-folder-name-" + std::to_string(i);
+  fs::create_directories(deep);
+  EXPECT_EQ(dos.name_of_host(deep), host_names::dos_form(deep));
+  EXPECT_EQ(dos.host_path(dos.name_of_host(deep)), deep);
+  // The program's folder is named so, the running program's folder here.
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  EXPECT_EQ(dos.program_folder(), dos.name_of_host(host_names::parent_of(self)));
+  EXPECT_EQ(dos.host_path(dos.program_file()), self);
+}
+
 }  // namespace
 }  // namespace kal::test

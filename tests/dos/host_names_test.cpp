@@ -78,11 +78,18 @@ TEST_F(HostNamesTest, ComponentsMatchWithoutRegardToCaseExactSpellingFirst) {
       {"Docs\\Old\\..\\..\\notes.md", "notes.md"},
       {".\\DOCS\\.\\OLD", "Docs/Old"},
   };
+  // Each also as a full name in the host's spelling of the folders above,
+  // as the program names its own files: found with one look where the
+  // whole name is spelled as on the host, else walked as any other.
+  std::string here;
+  for (char c : dir_.string()) here += c == '/' ? '\\' : c;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto r = resolve(c.name);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.path, (dir_ / c.host).string());
+    for (const std::string& name : {c.name, "C:" + here + "\\" + c.name}) {
+      SCOPED_TRACE(name);
+      auto r = resolve(name);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.path, (dir_ / c.host).string());
+    }
   }
 }
 

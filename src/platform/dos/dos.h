@@ -189,10 +189,20 @@ class Dos {
   // form, as param() has it: a host file whose name has no CP437 spelling
   // by its alias. Nothing when the DOS form is longer than a string holds.
   std::optional<Str> from_host(const std::string& name) const;
-  // The folder that holds the running program, in DOS form, links
-  // followed: a program started through a link on PATH lives elsewhere.
-  // Empty when the host cannot say or the name does not fit a string.
+  // The folder that holds the running program, links followed: a program
+  // started through a link on PATH lives elsewhere. Named as name_of_host()
+  // names it. Empty when the host cannot say or the name does not fit a
+  // string.
   Str program_folder() const;
+  // The running program's own file, named the same way; param(0) when the
+  // host cannot say where it is.
+  Str program_file() const;
+  // A name that leads to a host path: the host's own spelling, where each
+  // of its names has one that a DOS name can hold (CP437, no blank,
+  // quote, wildcard or backslash), so that finding it again takes one look
+  // at the host and no folder on the way need be read for an alias; else
+  // its DOS form. Either way it resolves to the same file.
+  Str name_of_host(const std::string& host_path) const;
 
   // --- programs ---
   // Runs a program with a command tail; DOS error code of the start

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/dos/dos.h"
@@ -88,9 +89,36 @@ const std::string& Dos::own_path() const {
 
 Str Dos::program_folder() const {
   if (own_path().empty()) return {};
-  Str folder = folders_->dos_form(host_names::parent_of(own_path()));
+  Str folder = name_of_host(host_names::parent_of(own_path()));
   // A folder cut to the string's length would name another folder.
   return folder.size() >= Str::kMax ? Str() : folder;
+}
+
+Str Dos::program_file() const {
+  if (own_path().empty()) return param(0);
+  return name_of_host(own_path());
+}
+
+Str Dos::name_of_host(const std::string& host_path) const {
+  if (!host_path.empty() && host_path[0] == '/') {
+    if (std::optional<std::string> cp = host_names::utf8_to_cp437(host_path)) {
+      std::string name = "C:" + *cp;
+      bool holdable = name.size() < Str::kMax;
+      for (std::size_t i = 2; holdable && i < name.size(); ++i) {
+        auto c = static_cast<std::uint8_t>(name[i]);
+        if (c == '/') {
+          name[i] = '\\';
+        } else if (c <= ' ' || c == '"' || c == '\\' || c == '*' || c == '?') {
+          holdable = false;
+        }
+      }
+      // "." and ".." would be taken as steps, not as names.
+      holdable = holdable && name.find("\\.\\") == std::string::npos && name.find("\\..\\") == std::string::npos &&
+                 !name.ends_with("\\.") && !name.ends_with("\\..");
+      if (holdable) return Str(std::string_view(name));
+    }
+  }
+  return folders_->dos_form(host_path);
 }
 
 }  // namespace kal

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/cp437.h"
@@ -136,6 +137,27 @@ std::string host_cwd() {
   return buf;
 }
 
+namespace {
+
+// A full name that holds a small letter may be spelled as on the host, as
+// the program names the files in its own folder. Each of its names is
+// then the one its folder holds in that very spelling, which a walk finds
+// first as well: the host path it would lead to, found without a walk.
+// Nothing when the name has steps or no small letter.
+std::optional<std::string> host_spelling(std::string_view name, const std::vector<std::string_view>& parts) {
+  if (parts.empty() || std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+    return std::nullopt;
+  std::string host;
+  for (std::string_view p : parts) {
+    if (p == "." || p == ".." || p.find('\0') != std::string_view::npos) return std::nullopt;
+    host += '/';
+    host += cp437_to_utf8(p);
+  }
+  return host;
+}
+
+}  // namespace
+
 Resolved Folders::resolve(std::string_view name) {
   Resolved r;
   if (name.size() >= 2 && name[1] == ':') {
@@ -145,7 +167,7 @@ Resolved Folders::resolve(std::string_view name) {
     }
     name.remove_prefix(2);
   }
-  std::string cur = !name.empty() && is_sep(name[0]) ? std::string("/") : host_cwd();
+  const bool from_root = !name.empty() && is_sep(name[0]);
   std::vector<std::string_view> parts;
   for (std::size_t i = 0; i < name.size();) {
     std::size_t j = i;
@@ -153,7 +175,23 @@ Resolved Folders::resolve(std::string_view name) {
     if (j > i) parts.push_back(name.substr(i, j - i));
     i = j + 1;
   }
-  for (std::size_t k = 0; k < parts.size(); ++k) {
+  std::string cur = from_root ? std::string("/") : host_cwd();
+  std::size_t first = 0;
+  if (std::optional<std::string> spelled = from_root ? host_spelling(name, parts) : std::nullopt) {
+    // One look at the host for the whole path; else, when its folder is
+    // there as spelled, the walk is left only its last name.
+    struct stat st;
+    if (lstat(spelled->c_str(), &st) == 0) {
+      r.path = std::move(*spelled);
+      return r;
+    }
+    std::string folder = parent_of(*spelled);
+    if (parts.size() > 1 && stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      cur = std::move(folder);
+      first = parts.size() - 1;
+    }
+  }
+  for (std::size_t k = first; k < parts.size(); ++k) {
     std::string_view p = parts[k];
     bool last = k + 1 == parts.size();
     if (p == ".") continue;
